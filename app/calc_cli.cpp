@@ -1,0 +1,168 @@
+#include "app/calc_cli.h"
+
+#include <cstdio>
+#include <istream>
+#include <new>
+#include <optional>
+#include <ostream>
+
+#include "base/errors.h"
+#include "base/fpu_environment.h"
+#include "numtext/decimal_separator.h"
+#include "series/calculation_command.h"
+#include "series/memory_field.h"
+
+namespace vadevuz {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vadevuz-calc [--separator=C] [--trace] Q K\n"
+    "       vadevuz-calc [--separator=C] [--trace] --batch\n"
+    "       vadevuz-calc --help\n"
+    "\n"
+    "Computes S(k) = sum over n >= 1 of n^k * q^(n-1) from the q text Q and the k text K,\n"
+    "exactly as the window's \"Calcola\" does, and prints the fields as the calculation left\n"
+    "them: q=..., k=..., then the result (for example S(k)= 52).\n"
+    "\n"
+    "  --separator=C  use the one character C as decimal separator (default: the locale's)\n"
+    "  --trace        also print terms=, sum= and qvalue= (terms summed, unrounded sum and q\n"
+    "                 as read, both in C's %La form)\n"
+    "  --batch        read lines Q<TAB>K from standard input and write for each one line\n"
+    "                 Q<TAB>K<TAB>RESULT, RESULT being the result or error: MESSAGE\n"
+    "  --help         print this text\n"
+    "\n"
+    "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage.\n";
+
+struct Options {
+  bool help = false;
+  bool trace = false;
+  bool batch = false;
+  std::optional<char> separator;
+  std::vector<std::string> operands;
+};
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  bool options_done = false;
+  for (const std::string& arg : args) {
+    if (options_done || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      options.operands.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--trace") {
+      options.trace = true;
+    } else if (arg == "--batch") {
+      options.batch = true;
+    } else if (arg.compare(0, 12, "--separator=") == 0 && arg.size() == 13) {
+      options.separator = arg[12];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (options.help) return options;
+  if (options.operands.size() != (options.batch ? 0u : 2u)) return std::nullopt;
+  return options;
+}
+
+std::string HexForm(long double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%La", value);
+  return buffer;
+}
+
+// The report of one calculation: the fields as the command left them, and either the
+// outcome or the error text (message and full stop, as the error box shows it).
+struct Report {
+  std::string q;
+  std::string k;
+  std::string result;
+  std::optional<CalculationOutcome> outcome;
+  std::string error;
+};
+
+Report Calculate(const std::string& q_text, const std::string& k_text) {
+  MemoryFields fields(q_text, k_text);
+  Report report;
+  try {
+    report.outcome = RunCalculationCommand({fields.q, fields.k, fields.result});
+  } catch (const Exception& e) {
+    report.error = e.Message() + ".";
+  } catch (const std::bad_alloc&) {
+    report.error = std::string(MessageText(MessageId::OutOfMemory)) + ".";
+  }
+  report.q = fields.q.Text();
+  report.k = fields.k.Text();
+  report.result = fields.result.Text();
+  return report;
+}
+
+int RunSingle(const Options& options, std::ostream& out, std::ostream& err) {
+  const Report report = Calculate(options.operands[0], options.operands[1]);
+  out << "q=" << report.q << '\n' << "k=" << report.k << '\n';
+  if (!report.outcome) {
+    out.flush();
+    err << "vadevuz-calc: " << report.error << '\n';
+    return 1;
+  }
+  out << report.result << '\n';
+  if (options.trace) {
+    out << "terms=" << report.outcome->evaluation.terms << '\n'
+        << "sum=" << HexForm(report.outcome->evaluation.sum) << '\n'
+        << "qvalue=" << HexForm(report.outcome->input.q) << '\n';
+  }
+  return 0;
+}
+
+int RunBatch(const Options& options, std::istream& in, std::ostream& out) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t tab = line.find('\t');
+    const std::string q = line.substr(0, tab);
+    const std::string k = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    const Report report = Calculate(q, k);
+    out << report.q << '\t' << report.k << '\t';
+    if (report.outcome) {
+      out << report.result;
+    } else {
+      out << "error: " << report.error;
+    }
+    if (options.trace) {
+      out << '\t';
+      if (report.outcome) out << report.outcome->evaluation.terms;
+      out << '\t';
+      if (report.outcome) out << HexForm(report.outcome->evaluation.sum);
+      out << '\t';
+      if (report.outcome) out << HexForm(report.outcome->input.q);
+    }
+    out << '\n';
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  const std::optional<Options> options = ParseOptions(args);
+  if (!options) {
+    err << kUsage;
+    return 2;
+  }
+  if (options->help) {
+    out << kUsage;
+    return 0;
+  }
+  fpu::ResetEnvironment();
+  std::optional<ScopedDecimalSeparator> chosen;
+  if (options->separator) {
+    chosen.emplace(*options->separator);
+  } else {
+    LoadDecimalSeparator();
+  }
+  return options->batch ? RunBatch(*options, in, out) : RunSingle(*options, out, err);
+}
+
+}  // namespace vadevuz

@@ -1,0 +1,16 @@
+#pragma once
+// vadevuz-calc: the calculation command on texts given on the command line or in lines of
+// standard input, for scripts, tables and tests.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vadevuz {
+
+// Runs vadevuz-calc with `args` (without the program name). Returns the exit code: 0 done,
+// 1 a conversion or arithmetic error in single mode, 2 a usage error.
+int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err);
+
+}  // namespace vadevuz

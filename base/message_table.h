@@ -1,0 +1,32 @@
+#pragma once
+// The numbered message table: every message text the program shows comes from here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vadevuz {
+
+enum class MessageId : unsigned {
+  InvalidInteger = 65408,      // "'%s' is not a valid integer value"
+  InvalidFloat = 65409,        // "'%s' is not a valid floating point value"
+  OutOfMemory = 65415,         // "Out of memory"
+  InvalidOp = 65427,           // "Invalid floating point operation"
+  ZeroDivide = 65428,          // "Floating point division by zero"
+  Overflow = 65429,            // "Floating point overflow"
+  ExceptionInModule = 65438,   // "Exception %s in module %s at %p.\n%s%s"
+  ApplicationError = 65439,    // "Application Error"
+  FormatTooLong = 65447,       // "Format result longer than 4096 characters"
+};
+
+// The template text of an entry, placeholders included.
+std::string_view MessageText(MessageId id);
+
+// Longest message a template may expand to; a longer result is replaced by FormatTooLong.
+inline constexpr std::size_t kMaxMessageLength = 4096;
+
+// The entry with `argument` put in place of its first "%s"; std::nullopt when the result
+// would be longer than kMaxMessageLength.
+std::optional<std::string> FormatMessage(MessageId id, std::string_view argument);
+
+}  // namespace vadevuz

@@ -1,0 +1,15 @@
+# Warnings and floating-point flags shared by every target of the project.
+# No option here may contract, reorder or widen floating-point operations:
+# the results must match the x87 extended arithmetic bit for bit.
+add_library(vadevuz_options INTERFACE)
+target_compile_options(vadevuz_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -fno-fast-math -ffp-contract=off -frounding-math)
+
+# vadevuz_add_test(NAME SOURCES... LIBS...): a GoogleTest executable registered with CTest.
+function(vadevuz_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main vadevuz_options)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()

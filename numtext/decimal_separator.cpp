@@ -1,0 +1,43 @@
+#include "numtext/decimal_separator.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vadevuz {
+namespace {
+
+// Atomic only so that a reader on another thread never sees a torn value; the separator is
+// written between conversions, never during one.
+std::atomic<char> separator{'.'};
+
+char SeparatorOfLocale(locale_t locale) {
+  const char* radix = nl_langinfo_l(RADIXCHAR, locale);
+  if (radix == nullptr || std::strlen(radix) != 1) return '.';
+  const unsigned char c = static_cast<unsigned char>(radix[0]);
+  return c < 0x80 ? radix[0] : '.';
+}
+
+}  // namespace
+
+char LocaleDecimalSeparator() { return separator.load(std::memory_order_relaxed); }
+
+void LoadDecimalSeparator() {
+  char chosen = '.';
+  if (locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
+    chosen = SeparatorOfLocale(locale);
+    freelocale(locale);
+  }
+  separator.store(chosen, std::memory_order_relaxed);
+}
+
+ScopedDecimalSeparator::ScopedDecimalSeparator(char separator_to_use)
+    : previous_(separator.exchange(separator_to_use, std::memory_order_relaxed)) {}
+
+ScopedDecimalSeparator::~ScopedDecimalSeparator() {
+  separator.store(previous_, std::memory_order_relaxed);
+}
+
+}  // namespace vadevuz

@@ -1,0 +1,159 @@
+#include "numtext/write_real_general.h"
+
+#include <cstring>
+
+#include "base/fpu_environment.h"
+#include "numtext/decimal_separator.h"
+#include "numtext/scale_pow10.h"
+
+namespace vadevuz {
+namespace {
+
+struct ExtendedBits {
+  std::uint64_t significand;
+  std::uint16_t sign_exponent;
+};
+
+ExtendedBits BitsOf(long double x) {
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, &x, sizeof bits.significand);
+  std::memcpy(&bits.sign_exponent, reinterpret_cast<const char*>(&x) + 8,
+              sizeof bits.sign_exponent);
+  return bits;
+}
+
+long double FromBits(std::uint64_t significand, std::uint16_t sign_exponent) {
+  long double x = 0.0L;
+  std::memcpy(&x, &significand, sizeof significand);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, sizeof sign_exponent);
+  return x;
+}
+
+constexpr std::uint64_t kLeadingBit = 0x8000000000000000u;
+constexpr int kExponentBias = 16383;
+constexpr std::uint16_t kExponentAllOnes = 0x7FFF;
+constexpr long double kTenTo17 = 1e17L;  // exact
+constexpr long double kTenTo18 = 1e18L;  // exact
+constexpr long double kTwoTo63 = 0x1p63L;
+
+// Nearest whole number, ties to even, for 0 <= v: adding 2^63 leaves no fraction bits.
+long double NearestWhole(long double v) {
+  if (v >= kTwoTo63) return v;
+  return (v + kTwoTo63) - kTwoTo63;
+}
+
+}  // namespace
+
+DecimalForm ToDecimalForm(long double x) {
+  DecimalForm form;
+  ExtendedBits bits = BitsOf(x);
+  int biased = bits.sign_exponent & kExponentAllOnes;
+  const bool negative = (bits.sign_exponent & 0x8000) != 0;
+
+  if (biased == kExponentAllOnes) {
+    form.exponent =
+        bits.significand == kLeadingBit ? DecimalForm::kInfinity : DecimalForm::kNaN;
+    return form;
+  }
+  if (biased != 0 && (bits.significand & kLeadingBit) == 0) {
+    // Unnormal: the same value with the leading bit in place, or no value worth digits.
+    if (bits.significand == 0) return form;
+    while ((bits.significand & kLeadingBit) == 0 && biased > 0) {
+      bits.significand <<= 1;
+      --biased;
+    }
+    if (biased == 0) return form;
+  }
+  if (biased == 0) return form;
+
+  const long double magnitude = FromBits(bits.significand, static_cast<std::uint16_t>(biased));
+  const int e2 = biased - kExponentBias;
+  // floor(e2 * log10(2)) + 1; the shift floors negative products too.
+  int exponent = ((e2 * 19728) >> 16) + 1;
+
+  long double n = 0.0L;
+  for (;;) {
+    n = NearestWhole(ScalePow10(magnitude, 18 - exponent));
+    if (n >= kTenTo18) {
+      n = NearestWhole(n / 10.0L);
+      ++exponent;
+    }
+    if (n >= kTenTo17) break;
+    --exponent;
+  }
+
+  std::uint64_t whole = static_cast<std::uint64_t>(n);
+  char digits[18];
+  for (int i = 17; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+
+  int count = 15;
+  if (digits[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) {
+      digits[0] = '1';
+      count = 1;
+      ++exponent;
+    } else {
+      ++digits[i];
+    }
+  }
+  while (count > 0 && digits[count - 1] == '0') --count;
+
+  form.exponent = static_cast<std::int16_t>(exponent);
+  form.negative = negative;
+  form.digit_count = count;
+  std::memcpy(form.digits, digits, static_cast<std::size_t>(count));
+  form.digits[count] = '\0';
+  return form;
+}
+
+std::string WriteRealGeneral(long double x) {
+  DecimalForm form;
+  {
+    const fpu::ScopedMaskedArithmetic masked;
+    form = ToDecimalForm(x);
+  }
+  if (form.exponent == DecimalForm::kInfinity) return "INF";
+  if (form.exponent == DecimalForm::kNaN) return "NAN";
+  if (form.digit_count == 0) return "0";
+
+  const char separator = LocaleDecimalSeparator();
+  const std::string_view digits(form.digits, static_cast<std::size_t>(form.digit_count));
+  const int e = form.exponent;
+  std::string text;
+  text.reserve(23);
+  if (form.negative) text += '-';
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      text += '0';
+      text += separator;
+      text.append(static_cast<std::size_t>(-e), '0');
+      text += digits;
+    } else {
+      const std::size_t whole = static_cast<std::size_t>(e);
+      if (digits.size() <= whole) {
+        text += digits;
+        text.append(whole - digits.size(), '0');
+      } else {
+        text += digits.substr(0, whole);
+        text += separator;
+        text += digits.substr(whole);
+      }
+    }
+  } else {
+    text += digits[0];
+    if (digits.size() > 1) {
+      text += separator;
+      text += digits.substr(1);
+    }
+    text += 'E';
+    text += std::to_string(e - 1);
+  }
+  return text;
+}
+
+}  // namespace vadevuz

@@ -1,0 +1,70 @@
+#include "series/calculation_command.h"
+
+#include "base/fpu_environment.h"
+#include "numtext/decimal_separator.h"
+#include "numtext/read_integer.h"
+#include "numtext/read_real.h"
+#include "numtext/write_real_general.h"
+
+namespace vadevuz {
+namespace {
+
+constexpr long double kScale = 100000.0L;                    // exact
+constexpr long double kShift = 0x1.158E460913D00000p+63L;    // 1e19, exact
+constexpr long double kUnscale = 0x1.4F8B588E368F0846p-17L;  // nearest extended to 1e-5
+
+std::string WithSeparator(const char* whole, const char* fraction) {
+  return std::string(whole) + LocaleDecimalSeparator() + fraction;
+}
+
+}  // namespace
+
+std::string DefaultQText() { return WithSeparator("0", "001"); }
+std::string UpperQText() { return WithSeparator("0", "5"); }
+std::string LowerQText() { return WithSeparator("-0", "5"); }
+
+SeriesInput PrepareCalculation(const CalculationFields& fields) {
+  if (fields.q.Text().empty() || fields.q.Text() == "0") fields.q.SetText(DefaultQText());
+
+  const long double x = ReadReal(fields.q.Text());
+  if (x >= 1.0L) fields.q.SetText(UpperQText());
+  if (x <= -1.0L) fields.q.SetText(LowerQText());
+
+  if (fields.k.Text().empty()) fields.k.SetText(kDefaultKText);
+  const std::int32_t i = ReadInteger(fields.k.Text());
+  if (i > 10) fields.k.SetText(kUpperKText);
+  if (i < 0) fields.k.SetText(kDefaultKText);
+
+  SeriesInput input;
+  input.q = ReadReal(fields.q.Text());
+  input.k = ReadInteger(fields.k.Text());
+  fields.result.SetVisible(true);
+  return input;
+}
+
+long double RoundToFiveDecimals(long double s) {
+  long double v = s * kScale;
+  v += kShift;
+  v -= kShift;
+  const long double r = v * kUnscale;
+  fpu::CheckFaults(r);
+  return r;
+}
+
+std::string ResultText(long double rounded) { return "S(k)= " + WriteRealGeneral(rounded); }
+
+void ShowResult(const CalculationFields& fields, long double rounded) {
+  fields.result.SetText(ResultText(rounded));
+}
+
+CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
+                                         SummationObserver* observer) {
+  CalculationOutcome outcome;
+  outcome.input = PrepareCalculation(fields);
+  outcome.evaluation = EvaluateSeries(outcome.input.k, outcome.input.q, observer);
+  outcome.rounded = RoundToFiveDecimals(outcome.evaluation.sum);
+  ShowResult(fields, outcome.rounded);
+  return outcome;
+}
+
+}  // namespace vadevuz

@@ -1,0 +1,60 @@
+#pragma once
+// The command behind "Calcola": from the q and k texts to the result text.
+//
+// PrepareCalculation (normalise and read the fields, show the result field), then
+// EvaluateSeries and RoundToFiveDecimals, then ShowResult. RunCalculationCommand does all of
+// it in one go; a caller that evaluates elsewhere (another thread) calls the steps itself.
+
+#include <cstdint>
+#include <string>
+
+#include "series/series_sum.h"
+#include "series/text_field.h"
+
+namespace vadevuz {
+
+struct CalculationFields {
+  TextField& q;
+  TextField& k;
+  TextField& result;
+};
+
+struct SeriesInput {
+  std::int32_t k = 0;
+  long double q = 0.0L;
+};
+
+// Substitute texts, written with LocaleDecimalSeparator().
+std::string DefaultQText();   // "0,001": q empty or exactly "0"
+std::string UpperQText();     // "0,5": q >= 1
+std::string LowerQText();     // "-0,5": q <= -1
+inline const std::string kDefaultKText = "0";  // k empty, or k < 0
+inline const std::string kUpperKText = "10";   // k > 10
+
+// Replaces an empty q by DefaultQText(), a q of exactly "0" too, a q >= 1 or <= -1 by
+// UpperQText() or LowerQText(), an empty or negative k by "0" and a k above 10 by "10", each
+// through the field's setter; reads q and k again from the texts as they then stand; shows the
+// result field. Raises EConvertError at the first text that cannot be read, leaving the fields
+// as they are at that moment.
+SeriesInput PrepareCalculation(const CalculationFields& fields);
+
+// S rounded to five decimals: (S * 100000 + 1e19 - 1e19) * (nearest extended to 1e-5), each
+// step rounded to extended.
+long double RoundToFiveDecimals(long double s);
+
+// "S(k)= " followed by the general format of `rounded`.
+std::string ResultText(long double rounded);
+
+void ShowResult(const CalculationFields& fields, long double rounded);
+
+struct CalculationOutcome {
+  SeriesInput input;
+  SeriesEvaluation evaluation;
+  long double rounded = 0.0L;
+};
+
+// The whole command on the calling thread.
+CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
+                                         SummationObserver* observer = nullptr);
+
+}  // namespace vadevuz

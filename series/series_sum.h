@@ -1,0 +1,44 @@
+#pragma once
+// The series S(k) = sum over n >= 1 of n^k * q^(n-1), in extended arithmetic.
+
+#include <cstdint>
+
+namespace vadevuz {
+
+// Stopping threshold: the extended value nearest to 1e-11.
+inline constexpr long double kStopThreshold = 0x1.5FD7FE17964955FEp-37L;
+
+// Terms summed between two fault checks (and two observer calls).
+inline constexpr int kTermsPerCheck = 256;
+
+struct SeriesEvaluation {
+  long double sum = 0.0L;
+  std::uint64_t terms = 0;  // terms summed; 0 for the closed form of k = 0
+};
+
+// Watches a long summation. Called from the summing thread every kTermsPerCheck terms.
+class SummationObserver {
+ public:
+  virtual ~SummationObserver() = default;
+  // `terms` summed so far; false stops the summation (EvaluationInterrupted).
+  virtual bool KeepGoing(std::uint64_t terms) = 0;
+};
+
+// Raised when a SummationObserver stops a summation. Not an error of the program's error kinds:
+// whoever installs the observer expects it.
+class EvaluationInterrupted {};
+
+// k = 0: 1 / (1 - q). k >= 1: the terms p * r with p = n^k recomputed from 1 by k
+// multiplications and r = q^(n-1) carried over from the previous term (the same bits as
+// recomputing it), added until the first term with |term| < kStopThreshold, which is still
+// added. Every step rounded to extended, in the caller's environment (round to nearest, 64-bit
+// significands). Callers pass 0 <= k <= 10 and -1 < q < 1; the summation only ends for |q| < 1.
+// Raises EZeroDivide, EOverflow or EInvalidOp (environment reset first) when the arithmetic
+// faults; a fault ends the summation within kTermsPerCheck terms.
+SeriesEvaluation EvaluateSeries(std::int32_t k, long double q,
+                                SummationObserver* observer = nullptr);
+
+// The value of the series, as EvaluateSeries.
+long double SeriesSum(std::int32_t k, long double q);
+
+}  // namespace vadevuz

@@ -1,0 +1,120 @@
+#include "app/calc_cli.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vadevuz {
+namespace {
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int code = RunCalcCli(args, in, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(CalcCliTest, SingleCalculation) {
+  const CliRun run = Cli({"--separator=,", "0,5", "3"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "q=0,5\nk=3\nS(k)= 52\n");
+  EXPECT_EQ(run.err, "");
+
+  const CliRun substituted = Cli({"--separator=,", "-3", "-4"});
+  EXPECT_EQ(substituted.out, "q=-0,5\nk=0\nS(k)= 0,66667\n");
+
+  const CliRun point = Cli({"--separator=.", "--", "--0.5", "1"});
+  EXPECT_EQ(point.code, 1);
+  EXPECT_EQ(point.err, "vadevuz-calc: '--0.5' is not a valid floating point value.\n");
+}
+
+TEST(CalcCliTest, TracePrintsTermsSumAndQ) {
+  const CliRun run = Cli({"--trace", "--separator=,", "0,5", "1"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out,
+            "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\n");
+  EXPECT_EQ(Cli({"--trace", "--separator=,", "0,5", "0"}).out,
+            "q=0,5\nk=0\nS(k)= 2\nterms=0\nsum=0x8p-2\nqvalue=0x8p-4\n");
+}
+
+TEST(CalcCliTest, ErrorPrintsFieldsThenMessage) {
+  const CliRun run = Cli({"--separator=,", "", "12a"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "q=0,001\nk=12a\n");
+  EXPECT_EQ(run.err, "vadevuz-calc: '12a' is not a valid integer value.\n");
+
+  const CliRun point = Cli({"--separator=.", "2", "1"});
+  EXPECT_EQ(point.out, "q=0.5\nk=1\nS(k)= 4\n");
+}
+
+TEST(CalcCliTest, BatchLines) {
+  const std::string input =
+      "0,5\t3\n"       // ordinary
+      "\t\r\n"         // both empty, carriage return dropped
+      "2\n"            // no tab: k empty
+      "abc\t1\n"       // error
+      "0,5\t$A\tx\n";  // k is everything after the first tab
+  const CliRun run = Cli({"--batch", "--separator=,"}, input);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out,
+            "0,5\t3\tS(k)= 52\n"
+            "0,001\t0\tS(k)= 1,001\n"
+            "0,5\t0\tS(k)= 2\n"
+            "abc\t1\terror: 'abc' is not a valid floating point value.\n"
+            "0,5\t$A\tx\terror: '$A\tx' is not a valid integer value.\n");
+  const CliRun traced = Cli({"--batch", "--trace", "--separator=,"}, "0,5\t1\nx\t1");
+  EXPECT_EQ(traced.out,
+            "0,5\t1\tS(k)= 4\t43\t0xf.ffffffffd3p-2\t0x8p-4\n"
+            "x\t1\terror: 'x' is not a valid floating point value.\t\t\t\n");
+}
+
+TEST(CalcCliTest, UsageErrors) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"1"}, {"1", "2", "3"}, {"--bogus", "1", "2"}, {"--separator=", "1", "2"},
+           {"--separator=ab", "1", "2"}, {"--batch", "1"}}) {
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Usage: vadevuz-calc"), std::string::npos);
+  }
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--batch"), std::string::npos);
+}
+
+// The installed binary: exit codes and bytes passed through unchanged.
+int RunBinary(const std::string& arguments, std::string& out) {
+  const std::string command = std::string("'") + VADEVUZ_CALC_PATH + "' " + arguments;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  out.clear();
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CalcCliTest, BinaryExitCodesAndBytes) {
+  std::string out;
+  EXPECT_EQ(RunBinary("--separator=, 0,5 3", out), 0);
+  EXPECT_EQ(out, "q=0,5\nk=3\nS(k)= 52\n");
+  EXPECT_EQ(RunBinary("--separator=, '0,5\xC3\xA9' 3 2>&1", out), 1);
+  EXPECT_EQ(out, "q=0,5\xC3\xA9\nk=3\nvadevuz-calc: '0,5\xC3\xA9' is not a valid floating point value.\n");
+  EXPECT_EQ(RunBinary("--nope 2>/dev/null", out), 2);
+  EXPECT_EQ(RunBinary("--batch --separator=, <<'EOF'\n0,9\t10\nEOF", out), 0);
+  EXPECT_EQ(out, "0,9\t10\tS(k)= 2,27019812693222E17\n");
+  EXPECT_EQ(RunBinary("--help", out), 0);
+}
+
+}  // namespace
+}  // namespace vadevuz

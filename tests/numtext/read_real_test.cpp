@@ -1,0 +1,148 @@
+#include "numtext/read_real.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "base/errors.h"
+#include "base/fpu_environment.h"
+#include "numtext/decimal_separator.h"
+
+namespace vadevuz {
+namespace {
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+std::string ErrorOf(const std::string& text) {
+  try {
+    ReadReal(text);
+  } catch (const EConvertError& e) {
+    return e.Message();
+  }
+  return "(accepted)";
+}
+
+class ReadRealTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fpu::ResetEnvironment(); }
+};
+
+TEST_F(ReadRealTest, AcceptedTextsWithComma) {
+  const ScopedDecimalSeparator comma(',');
+  const struct {
+    const char* text;
+    long double value;
+  } rows[] = {
+      {"  2,5  ", 2.5L},
+      {"-2,5", -2.5L},
+      {"+,5", 0.5L},
+      {",", 0.0L},
+      {"5,", 5.0L},
+      {"1,5E-3", 0.0015L},
+      {"1e3", 1000.0L},
+      {"1E", 1.0L},
+      {"1E+", 1.0L},
+      {"1E-", 1.0L},
+      {"1E-4999", 0.0L},
+      {"0E4999", 0.0L},
+      {"1E0499", 1e19L * 1e480L},  // leading zeros of the exponent do not count
+      {"0,1", 0.1L},
+      {"123456789,0123456789", 123456789.0123456789L},
+      {"9999999999999999999", 9999999999999999999.0L},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_TRUE(SameBits(ReadReal(row.text), row.value))
+        << std::hexfloat << ReadReal(row.text) << " != " << row.value;
+  }
+}
+
+TEST_F(ReadRealTest, LargeExponentsFollowTheScalingSteps) {
+  const ScopedDecimalSeparator comma(',');
+  // 10^500 = 10^20 * 10^480 and 1.1e4932 = 11 * 10^3 * 10^320 * 10^4608, one rounding each.
+  volatile long double e20 = 1e20L, e480 = 1e480L, e3 = 1e3L, e320 = 1e320L, e4608 = 1e4608L;
+  EXPECT_TRUE(SameBits(ReadReal("1E500"), e20 * e480));
+  EXPECT_TRUE(SameBits(ReadReal("1,1E4932"), ((11.0L * e3) * e320) * e4608));
+}
+
+TEST_F(ReadRealTest, MinusZeroIsNegativeZero) {
+  const ScopedDecimalSeparator comma(',');
+  const long double zero = ReadReal("-0");
+  EXPECT_EQ(zero, 0.0L);
+  EXPECT_TRUE(std::signbit(zero));
+  EXPECT_FALSE(std::signbit(ReadReal("0")));
+}
+
+TEST_F(ReadRealTest, RefusedTextsWithComma) {
+  const ScopedDecimalSeparator comma(',');
+  for (const char* text :
+       {"", "   ", "\t2,5", "2.5", "1.000", "1 E3", "1E 3", "E5", "+", "-", "1,5,5", "1E5000",
+        "1E-5000", "1E4999", "1,2E4932", "+-1", "--1", "1E++3", "0x10", "1e3x", "1\xC2\xA0",
+        "\xE2\x82\xAC", "inf", "nan"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ErrorOf(text), "'" + std::string(text) + "' is not a valid floating point value");
+  }
+  const std::string with_nul("1\0", 2);
+  EXPECT_EQ(ErrorOf(with_nul), "'" + with_nul + "' is not a valid floating point value");
+}
+
+TEST_F(ReadRealTest, SeparatorDecidesTheFraction) {
+  const ScopedDecimalSeparator point('.');
+  EXPECT_EQ(ReadReal("0.5"), 0.5L);
+  EXPECT_EQ(ErrorOf("0,5"), "'0,5' is not a valid floating point value");
+}
+
+TEST_F(ReadRealTest, LongTextsAndTheMessageLimit) {
+  const ScopedDecimalSeparator comma(',');
+  EXPECT_EQ(ReadReal(std::string(5000, '0')), 0.0L);
+  EXPECT_EQ(ReadReal("0," + std::string(100000, '0') + "1E999"), 0.0L);
+  const std::string longest = std::string(4057, '0') + "x";  // 4058 characters
+  EXPECT_EQ(ErrorOf(longest), "'" + longest + "' is not a valid floating point value");
+  EXPECT_EQ(ErrorOf(longest + "x"), "Format result longer than 4096 characters");
+  // Digits accumulate up to the largest finite value; one more digit overflows.
+  const long double huge = ReadReal("1" + std::string(4931, '0'));
+  EXPECT_TRUE(std::isfinite(huge) && huge > 1e4930L);
+  EXPECT_EQ(ErrorOf("1" + std::string(4933, '0')), "Format result longer than 4096 characters");
+  EXPECT_EQ(ErrorOf("1" + std::string(4000, '0') + "E933"),
+            "'1" + std::string(4000, '0') + "E933' is not a valid floating point value");
+}
+
+TEST_F(ReadRealTest, LeavesTheEnvironmentClean) {
+  const ScopedDecimalSeparator comma(',');
+  EXPECT_THROW(ReadReal("1E4999"), EConvertError);
+  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  EXPECT_EQ(ReadReal("1E-4999"), 0.0L);
+  EXPECT_TRUE(fpu::IsStartupEnvironment());
+}
+
+// Up to 19 digits and |exponent| <= 27 the result is the nearest extended value, which the C
+// library's correctly rounded strtold gives for the same text.
+TEST_F(ReadRealTest, ExactRangeMatchesCorrectRounding) {
+  const ScopedDecimalSeparator comma(',');
+  std::mt19937_64 random(20261215);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 19);
+    std::string mantissa;
+    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % (digits + 1));
+    const int fraction = digits - point;
+    // |X| <= 27 for X = exponent - fraction digits.
+    const int exponent = static_cast<int>(random() % 55) + fraction - 27;
+    const std::string body = mantissa.substr(0, point) + "%" + mantissa.substr(point);
+    std::string text = body + "E" + std::to_string(exponent);
+    std::string c_text = text;
+    text[static_cast<std::size_t>(point)] = ',';
+    c_text[static_cast<std::size_t>(point)] = '.';
+    const long double expected = std::strtold(c_text.c_str(), nullptr);
+    const long double got = ReadReal(text);
+    ASSERT_TRUE(SameBits(got, expected))
+        << text << ": " << std::hexfloat << got << " != " << expected;
+  }
+}
+
+}  // namespace
+}  // namespace vadevuz

@@ -1,0 +1,132 @@
+#include "numtext/write_real_general.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "base/fpu_environment.h"
+#include "numtext/decimal_separator.h"
+#include "numtext/read_real.h"
+
+namespace vadevuz {
+namespace {
+
+long double FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
+  long double x = 0.0L;
+  std::memcpy(&x, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, 2);
+  return x;
+}
+
+class WriteRealGeneralTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fpu::ResetEnvironment(); }
+};
+
+struct Row {
+  const char* name;
+  long double value;
+  const char* text;  // with "," as separator
+};
+
+const Row kRows[] = {
+    {"zero", 0.0L, "0"},
+    {"negative_zero", -0.0L, "0"},
+    {"four", 4.0L, "4"},
+    {"hundred", 100.0L, "100"},
+    {"one_point_001", 1.001L, "1,001"},
+    {"five_digits", 0.14815L, "0,14815"},
+    {"negative", -0.14815L, "-0,14815"},
+    {"third", 1.0L / 3.0L, "0,333333333333333"},
+    {"two_thirds", 2.0L / 3.0L, "0,666666666666667"},
+    {"mixed", 12345.6789L, "12345,6789"},
+    {"largest_fixed", 999999999999999.0L, "999999999999999"},
+    {"rounds_down_to_fixed", 999999999999999.4L, "999999999999999"},
+    {"rounds_up_to_scientific", 999999999999999.5L, "1E15"},
+    {"ten_to_15", 1e15L, "1E15"},
+    {"eighteen_digits", 123456789012345678.0L, "1,23456789012346E17"},
+    {"smallest_fixed", 0.0001L, "0,0001"},
+    {"small_fixed", 0.00012345L, "0,00012345"},
+    // 15 significant digits: the 16th digit is 0, so no rounding up.
+    {"fifteen_nines_small", 0.0000999999999999995L, "9,99999999999995E-5"},
+    {"sixteenth_digit_five", 0.00009999999999999995L, "0,0001"},
+    {"ten_to_minus_5", 0.00001L, "1E-5"},
+    {"minus_ten_to_minus_5", -0.00001L, "-1E-5"},
+    {"small_scientific", 0.000012345L, "1,2345E-5"},
+    {"one_point_five_e_minus_7", 1.5e-7L, "1,5E-7"},
+    {"ten_to_100", 1e100L, "1E100"},
+    {"largest", std::numeric_limits<long double>::max(), "1,18973149535723E4932"},
+    {"smallest_normal", std::numeric_limits<long double>::min(), "3,36210314311209E-4932"},
+    {"negative_large", -2.5e-300L, "-2,5E-300"},
+    {"infinity", std::numeric_limits<long double>::infinity(), "INF"},
+    {"negative_infinity", -std::numeric_limits<long double>::infinity(), "INF"},
+    {"nan", std::numeric_limits<long double>::quiet_NaN(), "NAN"},
+    {"subnormal", std::numeric_limits<long double>::denorm_min(), "0"},
+    {"carry_into_new_digit", 9.9999999999999999L, "10"},
+};
+
+TEST_F(WriteRealGeneralTest, TableWithBothSeparators) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    {
+      const ScopedDecimalSeparator comma(',');
+      EXPECT_EQ(WriteRealGeneral(row.value), row.text);
+    }
+    const ScopedDecimalSeparator point('.');
+    std::string expected = row.text;
+    for (char& c : expected)
+      if (c == ',') c = '.';
+    EXPECT_EQ(WriteRealGeneral(row.value), expected);
+  }
+}
+
+TEST_F(WriteRealGeneralTest, SixteenthDigitComesFromTheEighteenDigitIntermediate) {
+  const ScopedDecimalSeparator comma(',');
+  EXPECT_EQ(WriteRealGeneral(ReadReal("1,2345678901234549999")), "1,23456789012346");
+  EXPECT_EQ(WriteRealGeneral(ReadReal("1E-4940")), "0");
+}
+
+TEST_F(WriteRealGeneralTest, DecimalFormOfSpecialValues) {
+  const DecimalForm inf = ToDecimalForm(-std::numeric_limits<long double>::infinity());
+  EXPECT_EQ(inf.exponent, DecimalForm::kInfinity);
+  EXPECT_EQ(inf.digit_count, 0);
+  const DecimalForm nan = ToDecimalForm(-std::numeric_limits<long double>::quiet_NaN());
+  EXPECT_EQ(nan.exponent, DecimalForm::kNaN);
+  EXPECT_FALSE(nan.negative);
+  const DecimalForm zero = ToDecimalForm(-0.0L);
+  EXPECT_EQ(zero.exponent, 0);
+  EXPECT_FALSE(zero.negative);
+  const DecimalForm half = ToDecimalForm(-0.5L);
+  EXPECT_EQ(half.exponent, 0);
+  EXPECT_TRUE(half.negative);
+  EXPECT_STREQ(half.digits, "5");
+}
+
+// Bit patterns the x87 format allows beyond the ordinary values.
+TEST_F(WriteRealGeneralTest, UnusualBitPatternsGiveShortTextsAndNoFault) {
+  const struct {
+    const char* name;
+    long double value;
+    const char* text;
+  } rows[] = {
+      {"pseudo_denormal", FromBits(0x0000, 0x8000000000000001u), "0"},
+      {"pseudo_infinity", FromBits(0x7FFF, 0x0000000000000000u), "NAN"},
+      {"pseudo_nan", FromBits(0xFFFF, 0x4000000000000000u), "NAN"},
+      {"signalling_nan", FromBits(0x7FFF, 0x8000000000000001u), "NAN"},
+      {"unnormal_two", FromBits(0x4000, 0x4000000000000000u), "1"},
+      {"negative_unnormal", FromBits(0xC001, 0x6000000000000000u), "-3"},
+      {"pseudo_zero", FromBits(0x3FFF, 0), "0"},
+      {"unnormal_below_normal_range", FromBits(0x0001, 0x0000000000000001u), "0"},
+  };
+  const ScopedDecimalSeparator comma(',');
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(WriteRealGeneral(row.value), row.text);
+    EXPECT_TRUE(fpu::IsStartupEnvironment());
+  }
+}
+
+}  // namespace
+}  // namespace vadevuz

@@ -1,0 +1,154 @@
+#include "series/series_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/errors.h"
+#include "base/fpu_environment.h"
+
+namespace vadevuz {
+namespace {
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+class SeriesSumTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fpu::ResetEnvironment(); }
+};
+
+// Reference values from tools/reference_series.py (exact rationals, each step rounded to
+// extended). q is the extended value nearest to the decimal shown.
+struct WorkedValue {
+  const char* name;
+  std::int32_t k;
+  long double q;
+  std::uint64_t terms;
+  long double sum;
+};
+
+constexpr WorkedValue kWorkedValues[] = {
+    {"k0_half", 0, 0.5L, 0, 0x1p+1L},
+    {"k1_half", 1, 0.5L, 43, 0x1.FFFFFFFFFA600000p+1L},
+    {"k3_half", 3, 0.5L, 55, 0x1.9FFFFFFFFFA56760p+5L},
+    {"k3_minus_half", 3, -0.5L, 55, -0x1.2F684BD9F6E4A000p-3L},
+    {"k10_half", 10, 0.5L, 105, 0x1.860B22C000000006p+28L},
+    {"k10_minus_half", 10, -0.5L, 105, 0x1.9F935F666C96CB42p+4L},
+    {"k2_minus_0_9", 2, -0.9L, 353, 0x1.DDBCBE5BBFA0B9B2p-7L},
+    {"k10_0_9", 10, 0.9L, 886, 0x1.9344A88E471105B0p+57L},
+    {"k1_zero", 1, 0.0L, 2, 1.0L},
+    {"k0_zero", 0, 0.0L, 0, 1.0L},
+};
+
+TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
+  for (const WorkedValue& row : kWorkedValues) {
+    SCOPED_TRACE(row.name);
+    const SeriesEvaluation result = EvaluateSeries(row.k, row.q);
+    EXPECT_EQ(result.terms, row.terms);
+    EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
+    EXPECT_TRUE(SameBits(SeriesSum(row.k, row.q), row.sum));
+  }
+}
+
+TEST_F(SeriesSumTest, ThresholdIsNearestExtendedToOneE11) {
+  long double threshold = kStopThreshold;
+  unsigned char bytes[10];
+  std::memcpy(bytes, &threshold, 10);
+  std::uint64_t significand;
+  std::uint16_t exponent;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&exponent, bytes + 8, 2);
+  EXPECT_EQ(exponent, 0x3FDA);
+  EXPECT_EQ(significand, 0xAFEBFF0BCB24AAFFu);
+}
+
+// A term exactly at the threshold does not stop the summation; the next one below it does and
+// is still added. With k = 1 and q = threshold / 2: term 2 is 2 * q = threshold.
+TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
+  const long double q = kStopThreshold / 2;
+  const SeriesEvaluation result = EvaluateSeries(1, q);
+  EXPECT_EQ(result.terms, 3u);
+  const long double expected = (1.0L + 2.0L * q) + 3.0L * (q * q);
+  EXPECT_TRUE(SameBits(result.sum, expected));
+}
+
+// Carrying q^(n-1) over gives the same bits as recomputing it from 1 for every term.
+TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
+  for (const long double q : {0.97L, -0.93L, 0.5L}) {
+    for (std::int32_t k : {1, 4, 10}) {
+      long double sum = 0.0L;
+      std::uint64_t n = 0;
+      for (;;) {
+        ++n;
+        long double p = 1.0L;
+        for (std::int32_t j = 0; j < k; ++j) p *= static_cast<long double>(n);
+        long double r = 1.0L;
+        for (std::uint64_t j = 1; j < n; ++j) r *= q;
+        const long double t = p * r;
+        sum += t;
+        if (std::fabs(t) < kStopThreshold) break;
+      }
+      const SeriesEvaluation result = EvaluateSeries(k, q);
+      EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << static_cast<double>(q);
+      EXPECT_TRUE(SameBits(result.sum, sum)) << "k=" << k << " q=" << static_cast<double>(q);
+    }
+  }
+}
+
+TEST_F(SeriesSumTest, FaultsRaiseTheirKindAndResetTheEnvironment) {
+  EXPECT_THROW(SeriesSum(0, 1.0L), EZeroDivide);
+  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  // Outside the range callers keep to: the powers of q grow until they overflow.
+  EXPECT_THROW(SeriesSum(1, 3.0L), EOverflow);
+  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  EXPECT_THROW(SeriesSum(2, -3.0L), EOverflow);
+  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  EXPECT_THROW(SeriesSum(3, std::numeric_limits<long double>::signaling_NaN()), EInvalidOp);
+  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  EXPECT_THROW(SeriesSum(0, std::numeric_limits<long double>::signaling_NaN()), EInvalidOp);
+  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  // The next evaluation is as in a fresh program.
+  EXPECT_TRUE(SameBits(SeriesSum(3, 0.5L), 0x1.9FFFFFFFFFA56760p+5L));
+}
+
+TEST_F(SeriesSumTest, UnderflowIsNoFault) {
+  // Terms become subnormal and then zero quietly; q^(n-1) falls below 1e-11 long before that,
+  // so use a tiny q whose second term already underflows.
+  const SeriesEvaluation result = EvaluateSeries(10, 0x1p-16440L);
+  EXPECT_EQ(result.terms, 2u);
+  EXPECT_EQ(result.sum, 1.0L);
+  EXPECT_EQ(fpu::StatusWord() & fpu::kFaultFlags, 0);
+}
+
+class CountingObserver : public SummationObserver {
+ public:
+  explicit CountingObserver(std::uint64_t stop_after) : stop_after_(stop_after) {}
+  bool KeepGoing(std::uint64_t terms) override {
+    last_ = terms;
+    ++calls_;
+    return terms < stop_after_;
+  }
+  std::uint64_t last_ = 0;
+  int calls_ = 0;
+
+ private:
+  std::uint64_t stop_after_;
+};
+
+TEST_F(SeriesSumTest, ObserverSeesProgressAndCanStop) {
+  CountingObserver runs_to_end(UINT64_MAX);
+  const SeriesEvaluation result = EvaluateSeries(10, 0.9L, &runs_to_end);
+  EXPECT_EQ(result.terms, 886u);
+  EXPECT_EQ(runs_to_end.calls_, 886 / kTermsPerCheck);
+  EXPECT_EQ(runs_to_end.last_, 1u + 3u * kTermsPerCheck);
+
+  CountingObserver stops(1000);
+  EXPECT_THROW(EvaluateSeries(10, 0.999L, &stops), EvaluationInterrupted);
+  EXPECT_GE(stops.last_, 1000u);
+  EXPECT_LT(stops.last_, 1000u + kTermsPerCheck);
+}
+
+}  // namespace
+}  // namespace vadevuz

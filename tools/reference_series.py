@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Independent reference for the series in exact rational arithmetic: every step rounded to the
+80-bit extended format (64-bit significand, round to nearest, ties to even). Prints, for each
+(k, q) given, the term count and the sum as a hex float literal, and the result rounded to
+five decimals as the calculation command does it.
+
+    reference_series.py 3 0.5 10 -0.5 ...
+"""
+import sys
+from fractions import Fraction
+
+
+def round_ext(x):
+    x = Fraction(x)
+    if x == 0:
+        return x
+    sign = -1 if x < 0 else 1
+    a = abs(x)
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    if Fraction(2) ** e > a:
+        e -= 1
+    # a in [2^e, 2^(e+1)); significand m = a / 2^(e-63)
+    scaled = a / Fraction(2) ** (e - 63)
+    m = scaled.numerator // scaled.denominator
+    rem = scaled - m
+    if rem > Fraction(1, 2) or (rem == Fraction(1, 2) and m % 2 == 1):
+        m += 1
+    return sign * Fraction(m) * Fraction(2) ** (e - 63)
+
+
+def hex_literal(x):
+    if x == 0:
+        return "0x0p+0L"
+    sign = "-" if x < 0 else ""
+    a = abs(x)
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    if Fraction(2) ** e > a:
+        e -= 1
+    m = a / Fraction(2) ** (e - 63)
+    assert m.denominator == 1
+    frac = (m.numerator - (1 << 63)) << 1
+    return "%s0x1.%016Xp%+dL" % (sign, frac, e)
+
+
+THRESHOLD = round_ext(Fraction(1, 10 ** 11))
+
+
+def series(k, q):
+    q = round_ext(q)
+    if k == 0:
+        return 0, round_ext(1 / round_ext(1 - q))
+    total = Fraction(0)
+    r = Fraction(1)
+    n = 0
+    while True:
+        n += 1
+        p = Fraction(1)
+        for _ in range(k):
+            p = round_ext(p * n)
+        if n > 1:
+            r = round_ext(r * q)
+        t = round_ext(p * r)
+        total = round_ext(total + t)
+        if abs(t) < THRESHOLD:
+            return n, total
+
+
+def round5(s):
+    unscale = round_ext(Fraction(1, 100000))
+    v = round_ext(s * 100000)
+    v = round_ext(v + 10 ** 19)
+    v = round_ext(v - 10 ** 19)
+    return round_ext(v * unscale)
+
+
+args = sys.argv[1:]
+for k, q in zip(args[0::2], args[1::2]):
+    terms, s = series(int(k), Fraction(q))
+    print(k, q, terms, hex_literal(s), "%.17g" % float(s), hex_literal(round5(s)))
