@@ -9,8 +9,10 @@
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
+#include "app/terminal_progress.h"
 #include "series/calculation_command.h"
 #include "series/memory_field.h"
+#include "series/term_estimate.h"
 
 namespace vadevuz {
 namespace {
@@ -82,11 +84,23 @@ struct Report {
   std::string error;
 };
 
-Report Calculate(const std::string& q_text, const std::string& k_text) {
+// `progress`: where to show a progress line during a long summation, or nullptr.
+Report Calculate(const std::string& q_text, const std::string& k_text,
+                 std::ostream* progress) {
   MemoryFields fields(q_text, k_text);
+  const CalculationFields calculation{fields.q, fields.k, fields.result};
   Report report;
   try {
-    report.outcome = RunCalculationCommand({fields.q, fields.k, fields.result});
+    CalculationOutcome outcome;
+    outcome.input = PrepareCalculation(calculation);
+    if (progress != nullptr) {
+      TerminalProgress line(*progress, EstimateTermCount(outcome.input.k, outcome.input.q));
+      outcome.evaluated = EvaluateRounded(outcome.input, &line);
+    } else {
+      outcome.evaluated = EvaluateRounded(outcome.input);
+    }
+    ShowResult(calculation, outcome.evaluated.rounded);
+    report.outcome = outcome;
   } catch (const Exception& e) {
     report.error = e.Message() + ".";
   } catch (const std::bad_alloc&) {
@@ -98,8 +112,9 @@ Report Calculate(const std::string& q_text, const std::string& k_text) {
   return report;
 }
 
-int RunSingle(const Options& options, std::ostream& out, std::ostream& err) {
-  const Report report = Calculate(options.operands[0], options.operands[1]);
+int RunSingle(const Options& options, std::ostream& out, std::ostream& err,
+              std::ostream* progress) {
+  const Report report = Calculate(options.operands[0], options.operands[1], progress);
   out << "q=" << report.q << '\n' << "k=" << report.k << '\n';
   if (!report.outcome) {
     out.flush();
@@ -108,21 +123,22 @@ int RunSingle(const Options& options, std::ostream& out, std::ostream& err) {
   }
   out << report.result << '\n';
   if (options.trace) {
-    out << "terms=" << report.outcome->evaluation.terms << '\n'
-        << "sum=" << HexForm(report.outcome->evaluation.sum) << '\n'
+    out << "terms=" << report.outcome->evaluated.evaluation.terms << '\n'
+        << "sum=" << HexForm(report.outcome->evaluated.evaluation.sum) << '\n'
         << "qvalue=" << HexForm(report.outcome->input.q) << '\n';
   }
   return 0;
 }
 
-int RunBatch(const Options& options, std::istream& in, std::ostream& out) {
+int RunBatch(const Options& options, std::istream& in, std::ostream& out,
+             std::ostream* progress) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t tab = line.find('\t');
     const std::string q = line.substr(0, tab);
     const std::string k = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    const Report report = Calculate(q, k);
+    const Report report = Calculate(q, k, progress);
     out << report.q << '\t' << report.k << '\t';
     if (report.outcome) {
       out << report.result;
@@ -131,9 +147,9 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out) {
     }
     if (options.trace) {
       out << '\t';
-      if (report.outcome) out << report.outcome->evaluation.terms;
+      if (report.outcome) out << report.outcome->evaluated.evaluation.terms;
       out << '\t';
-      if (report.outcome) out << HexForm(report.outcome->evaluation.sum);
+      if (report.outcome) out << HexForm(report.outcome->evaluated.evaluation.sum);
       out << '\t';
       if (report.outcome) out << HexForm(report.outcome->input.q);
     }
@@ -145,7 +161,7 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out) {
 }  // namespace
 
 int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, bool err_is_terminal) {
   const std::optional<Options> options = ParseOptions(args);
   if (!options) {
     err << kUsage;
@@ -162,7 +178,9 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
   } else {
     LoadDecimalSeparator();
   }
-  return options->batch ? RunBatch(*options, in, out) : RunSingle(*options, out, err);
+  std::ostream* progress = err_is_terminal ? &err : nullptr;
+  return options->batch ? RunBatch(*options, in, out, progress)
+                        : RunSingle(*options, out, err, progress);
 }
 
 }  // namespace vadevuz

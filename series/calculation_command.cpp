@@ -57,13 +57,18 @@ void ShowResult(const CalculationFields& fields, long double rounded) {
   fields.result.SetText(ResultText(rounded));
 }
 
-CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
-                                         SummationObserver* observer) {
+EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer) {
+  EvaluatedSeries evaluated;
+  evaluated.evaluation = EvaluateSeries(input.k, input.q, observer);
+  evaluated.rounded = RoundToFiveDecimals(evaluated.evaluation.sum);
+  return evaluated;
+}
+
+CalculationOutcome RunCalculationCommand(const CalculationFields& fields) {
   CalculationOutcome outcome;
   outcome.input = PrepareCalculation(fields);
-  outcome.evaluation = EvaluateSeries(outcome.input.k, outcome.input.q, observer);
-  outcome.rounded = RoundToFiveDecimals(outcome.evaluation.sum);
-  ShowResult(fields, outcome.rounded);
+  outcome.evaluated = EvaluateRounded(outcome.input);
+  ShowResult(fields, outcome.evaluated.rounded);
   return outcome;
 }
 

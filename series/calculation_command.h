@@ -2,8 +2,9 @@
 // The command behind "Calcola": from the q and k texts to the result text.
 //
 // PrepareCalculation (normalise and read the fields, show the result field), then
-// EvaluateSeries and RoundToFiveDecimals, then ShowResult. RunCalculationCommand does all of
-// it in one go; a caller that evaluates elsewhere (another thread) calls the steps itself.
+// EvaluateRounded (the series and its rounding, the part that can take long), then ShowResult.
+// RunCalculationCommand does all of it in one go; a caller that evaluates elsewhere (another
+// thread) or watches the evaluation calls the steps itself.
 
 #include <cstdint>
 #include <string>
@@ -47,14 +48,21 @@ std::string ResultText(long double rounded);
 
 void ShowResult(const CalculationFields& fields, long double rounded);
 
+struct EvaluatedSeries {
+  SeriesEvaluation evaluation;
+  long double rounded = 0.0L;  // evaluation.sum rounded to five decimals
+};
+
+// EvaluateSeries and RoundToFiveDecimals. Touches no field, so it may run on any thread whose
+// floating-point environment is the program's (fpu::ResetEnvironment).
+EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer = nullptr);
+
 struct CalculationOutcome {
   SeriesInput input;
-  SeriesEvaluation evaluation;
-  long double rounded = 0.0L;
+  EvaluatedSeries evaluated;
 };
 
 // The whole command on the calling thread.
-CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
-                                         SummationObserver* observer = nullptr);
+CalculationOutcome RunCalculationCommand(const CalculationFields& fields);
 
 }  // namespace vadevuz

@@ -172,7 +172,7 @@ TEST_F(CalculationCommandTest, FinalReadingsTakeTheSubstitutedTexts) {
   const CalculationOutcome outcome = RunCalculationCommand({fields.q, fields.k, fields.result});
   EXPECT_EQ(outcome.input.q, 0.5L);
   EXPECT_EQ(outcome.input.k, 10);
-  EXPECT_EQ(outcome.evaluation.terms, 105u);
+  EXPECT_EQ(outcome.evaluated.evaluation.terms, 105u);
 }
 
 }  // namespace

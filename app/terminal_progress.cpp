@@ -1,0 +1,40 @@
+#include "app/terminal_progress.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace vadevuz {
+namespace {
+
+constexpr auto kQuietStart = std::chrono::seconds(1);
+constexpr auto kUpdateInterval = std::chrono::milliseconds(100);
+// Observer calls between two clock readings: 64 calls of 256 terms each.
+constexpr unsigned kCallsPerClockReading = 64;
+
+}  // namespace
+
+TerminalProgress::TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms)
+    : terminal_(terminal),
+      estimated_terms_(std::max<std::uint64_t>(estimated_terms, 1)),
+      start_(Clock::now()),
+      next_update_(start_ + kQuietStart) {}
+
+bool TerminalProgress::KeepGoing(std::uint64_t terms) {
+  if (++calls_ % kCallsPerClockReading != 0) return true;
+  const Clock::time_point now = Clock::now();
+  if (now < next_update_) return true;
+  next_update_ = now + kUpdateInterval;
+  const std::uint64_t percent = std::min<std::uint64_t>(terms / (estimated_terms_ / 100 + 1), 99);
+  terminal_ << "\rvadevuz-calc: " << percent << "% of about " << estimated_terms_ << " terms"
+            << std::flush;
+  shown_ = true;
+  return true;
+}
+
+void TerminalProgress::Clear() {
+  if (!shown_) return;
+  terminal_ << "\r\033[K" << std::flush;
+  shown_ = false;
+}
+
+}  // namespace vadevuz
