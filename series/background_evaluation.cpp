@@ -1,0 +1,53 @@
+#include "series/background_evaluation.h"
+
+#include <algorithm>
+
+#include "base/fpu_environment.h"
+#include "series/term_estimate.h"
+
+namespace vadevuz {
+
+class BackgroundEvaluation::Observer final : public SummationObserver {
+ public:
+  explicit Observer(BackgroundEvaluation& owner) : owner_(owner) {}
+  bool KeepGoing(std::uint64_t terms) override {
+    owner_.terms_done_.store(terms, std::memory_order_relaxed);
+    return !owner_.stop_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  BackgroundEvaluation& owner_;
+};
+
+BackgroundEvaluation::BackgroundEvaluation(const SeriesInput& input, Completion on_done)
+    : estimated_terms_(EstimateTermCount(input.k, input.q)),
+      thread_(&BackgroundEvaluation::Run, this, input, std::move(on_done)) {}
+
+BackgroundEvaluation::~BackgroundEvaluation() {
+  Interrupt();
+  thread_.join();
+}
+
+int BackgroundEvaluation::PercentDone() const {
+  if (estimated_terms_ == 0) return 0;
+  const double fraction =
+      static_cast<double>(TermsDone()) / static_cast<double>(estimated_terms_);
+  return static_cast<int>(std::clamp(fraction * 100.0, 0.0, 99.0));
+}
+
+void BackgroundEvaluation::Run(SeriesInput input, Completion on_done) {
+  fpu::ResetEnvironment();
+  BackgroundOutcome outcome;
+  try {
+    Observer observer(*this);
+    outcome.evaluated = EvaluateRounded(input, &observer);
+  } catch (const EvaluationInterrupted&) {
+    outcome.status = BackgroundOutcome::Status::Interrupted;
+  } catch (...) {
+    outcome.status = BackgroundOutcome::Status::Failed;
+    outcome.error = std::current_exception();
+  }
+  on_done(outcome);
+}
+
+}  // namespace vadevuz

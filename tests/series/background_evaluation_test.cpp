@@ -1,0 +1,85 @@
+#include "series/background_evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "base/errors.h"
+#include "base/fpu_environment.h"
+
+namespace vadevuz {
+namespace {
+
+// Collects the outcome handed over from the worker thread.
+class OutcomeBox {
+ public:
+  BackgroundEvaluation::Completion Sink() {
+    return [this](const BackgroundOutcome& outcome) {
+      const std::lock_guard lock(mutex_);
+      outcome_ = outcome;
+      ready_.notify_all();
+    };
+  }
+  BackgroundOutcome Wait() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return outcome_.has_value(); });
+    return *outcome_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::optional<BackgroundOutcome> outcome_;
+};
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironment) {
+  fpu::ResetEnvironment();
+  const SeriesInput input{10, 0.9L};
+  const EvaluatedSeries here = EvaluateRounded(input);
+  // The worker sets up its own environment: the caller's rounding mode does not leak into it.
+  fpu::LoadControlWord(0x0F3F);  // round toward zero
+  OutcomeBox box;
+  {
+    const BackgroundEvaluation evaluation(input, box.Sink());
+    const BackgroundOutcome outcome = box.Wait();
+    ASSERT_EQ(outcome.status, BackgroundOutcome::Status::Done);
+    EXPECT_TRUE(SameBits(outcome.evaluated.evaluation.sum, here.evaluation.sum));
+    EXPECT_TRUE(SameBits(outcome.evaluated.rounded, here.rounded));
+    EXPECT_EQ(outcome.evaluated.evaluation.terms, 886u);
+    EXPECT_EQ(evaluation.EstimatedTerms(), 886u);
+  }
+  fpu::ResetEnvironment();
+}
+
+TEST(BackgroundEvaluationTest, InterruptEndsALongRun) {
+  OutcomeBox box;
+  // About 3e10 terms: minutes if it were not interrupted.
+  BackgroundEvaluation evaluation({10, 0.99999999L}, box.Sink());
+  while (evaluation.TermsDone() < 100000) std::this_thread::yield();
+  EXPECT_GE(evaluation.PercentDone(), 0);
+  EXPECT_LT(evaluation.PercentDone(), 5);
+  evaluation.Interrupt();
+  EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Interrupted);
+}
+
+TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {
+  OutcomeBox box;
+  { const BackgroundEvaluation evaluation({10, 0.99999999L}, box.Sink()); }
+  EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Interrupted);
+}
+
+TEST(BackgroundEvaluationTest, FaultsTravelAsTheirKind) {
+  OutcomeBox box;
+  const BackgroundEvaluation evaluation({0, 1.0L}, box.Sink());
+  const BackgroundOutcome outcome = box.Wait();
+  ASSERT_EQ(outcome.status, BackgroundOutcome::Status::Failed);
+  EXPECT_THROW(std::rethrow_exception(outcome.error), EZeroDivide);
+}
+
+}  // namespace
+}  // namespace vadevuz
