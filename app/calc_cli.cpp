@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: vadevuz-calc [--separator=C] [--trace] Q K\n"
     "       vadevuz-calc [--separator=C] [--trace] --batch\n"
-    "       vadevuz-calc --help\n"
+    "       vadevuz-calc --help | --version\n"
     "\n"
     "Computes S(k) = sum over n >= 1 of n^k * q^(n-1) from the q text Q and the k text K,\n"
     "exactly as the window's \"Calcola\" does, and prints the fields as the calculation left\n"
@@ -32,11 +32,13 @@ constexpr const char* kUsage =
     "  --batch        read lines Q<TAB>K from standard input and write for each one line\n"
     "                 Q<TAB>K<TAB>RESULT, RESULT being the result or error: MESSAGE\n"
     "  --help         print this text\n"
+    "  --version      print the program's name and version\n"
     "\n"
     "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage.\n";
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool trace = false;
   bool batch = false;
   std::optional<char> separator;
@@ -53,6 +55,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       options_done = true;
     } else if (arg == "--help") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--trace") {
       options.trace = true;
     } else if (arg == "--batch") {
@@ -63,7 +67,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       return std::nullopt;
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (options.operands.size() != (options.batch ? 0u : 2u)) return std::nullopt;
   return options;
 }
@@ -169,6 +173,10 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
   }
   if (options->help) {
     out << kUsage;
+    return 0;
+  }
+  if (options->version) {
+    out << "vadevuz-calc " << VADEVUZ_VERSION << '\n';
     return 0;
   }
   fpu::ResetEnvironment();

@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # tests and benchmark
   googletest libgtest-dev libbenchmark-dev locales
+  # packaging and its tests
+  desktop-file-utils appstream lintian dpkg-dev file man-db python3
 )
 
 missing=()

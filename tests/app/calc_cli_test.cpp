@@ -92,6 +92,19 @@ TEST(CalcCliTest, UsageErrors) {
   EXPECT_NE(help.out.find("--batch"), std::string::npos);
 }
 
+TEST(CalcCliTest, VersionFromTheBuild) {
+  const std::string expected = std::string("vadevuz-calc ") + VADEVUZ_VERSION + "\n";
+  EXPECT_NE(std::string(VADEVUZ_VERSION).find('.'), std::string::npos);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--separator=,", "--version", "0,5", "3"}, {"--batch", "--version"}}) {
+    const CliRun run = Cli(args, "0,5\t3\n");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(Cli({"--version", "--bogus"}).code, 2);
+}
+
 // The installed binary: exit codes and bytes passed through unchanged.
 int RunBinary(const std::string& arguments, std::string& out) {
   const std::string command = std::string("'") + VADEVUZ_CALC_PATH + "' " + arguments;
@@ -114,6 +127,8 @@ TEST(CalcCliTest, BinaryExitCodesAndBytes) {
   EXPECT_EQ(RunBinary("--batch --separator=, <<'EOF'\n0,9\t10\nEOF", out), 0);
   EXPECT_EQ(out, "0,9\t10\tS(k)= 2,27019812693222E17\n");
   EXPECT_EQ(RunBinary("--help", out), 0);
+  EXPECT_EQ(RunBinary("--version", out), 0);
+  EXPECT_EQ(out, std::string("vadevuz-calc ") + VADEVUZ_VERSION + "\n");
 }
 
 }  // namespace
