@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # tests and benchmark
   googletest libgtest-dev libbenchmark-dev locales
+  # memory checks and fuzzing: valgrind; clang with libFuzzer and the sanitizer runtimes
+  valgrind clang-14 clang libclang-rt-14-dev llvm-14
 )
 
 missing=()
