@@ -27,6 +27,7 @@ done
 echo
 echo "== Summary"
 grep '^fuzz [a-z_]*:' "$fuzz_log" || echo "fuzz: no summary (the fuzz build failed)"
+grep -h -E '^(memcheck|peak heap):' build/release/Testing/Temporary/LastTest.log || true
 echo "Normal build (build/release):"
 echo "${summary[release]}"
 echo "Sanitizer build (build/asan):"
