@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
+# runs each for a bounded time, starting from its seed corpus in fuzz/corpus/<target>/. Fails
+# when any target finds an input that breaks a property, crashes, leaks or runs longer than
+# the time limit; the input is kept in build/fuzz/runs/<target>/artifacts/.
+#   FUZZ_SECONDS  time per target (default 30)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-30}
+targets=(read_real read_integer write_real_general calculation)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+runs=build/fuzz/runs
+rm -rf "$runs"
+failed=0
+summary=()
+for target in "${targets[@]}"; do
+  work=$runs/$target
+  mkdir -p "$work/corpus" "$work/artifacts"
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4200
+           -print_final_stats=1 -artifact_prefix="$work/artifacts/")
+  if [[ -f fuzz/dict/$target.dict ]]; then options+=(-dict="fuzz/dict/$target.dict"); fi
+  echo "fuzz: running $target for ${seconds}s"
+  # New inputs go to the scratch corpus (the first folder); the seeds stay untouched.
+  if build/fuzz/fuzz/${target}_fuzzer "${options[@]}" "$work/corpus" "fuzz/corpus/$target" \
+      >"$work/log" 2>&1; then
+    inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
+    summary+=("fuzz $target: passed, ${inputs:-?} inputs in ${seconds}s, no finding")
+  else
+    summary+=("fuzz $target: FAILED, see $work/log and $work/artifacts/")
+    echo "fuzz: $target found a fault; the end of its log:"
+    tail -n 40 "$work/log"
+    failed=1
+  fi
+done
+
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -1,0 +1,318 @@
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "base/errors.h"
+#include "base/fpu_environment.h"
+#include "numtext/decimal_separator.h"
+#include "numtext/read_integer.h"
+#include "numtext/read_real.h"
+#include "numtext/write_real_general.h"
+#include "tests/support/properties_internal.h"
+
+namespace vadevuz::properties {
+namespace {
+
+constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kHexDigits = "0123456789ABCDEFabcdef";
+
+// Steps through a text by runs of characters.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  // The longest run of characters of `set` here, stepped over.
+  std::string_view Run(std::string_view set) {
+    const std::size_t end = std::min(text_.find_first_not_of(set, at_), text_.size());
+    const std::string_view run = text_.substr(at_, end - at_);
+    at_ = end;
+    return run;
+  }
+  // The character here if it is one of `set` (never '\0'), stepped over; '\0' otherwise.
+  char One(std::string_view set) {
+    if (at_ < text_.size() && set.find(text_[at_]) != std::string_view::npos) return text_[at_++];
+    return '\0';
+  }
+  bool AtEnd() const { return at_ == text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+std::string_view WithoutLeadingZeros(std::string_view digits) {
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  return digits;
+}
+
+// A text of the accepted real syntax, taken apart.
+struct RealText {
+  bool negative = false;
+  std::string significant;  // all digits, separator left out, without leading zeros
+  std::int64_t x = 0;       // the decimal exponent: exponent part minus fraction digits
+  bool exact = false;       // significant below 2^64 and |x| <= 27
+  std::string c_text;       // the same number as strtold reads it
+};
+
+// [blanks][sign][digits][separator[digits]][E[sign][digits]][blanks], with at least one digit
+// or the separator before the exponent part. The exponent is read until its value reaches
+// 500, so without its leading zeros it has at most three digits, or four when the first three
+// are below 500.
+std::optional<RealText> ParseRealText(std::string_view text, char separator) {
+  RealText real;
+  Scanner scan(text);
+  scan.Run(" ");
+  real.negative = scan.One("+-") == '-';
+  const std::string_view whole = scan.Run(kDigits);
+  const bool has_separator = scan.One(std::string_view(&separator, 1)) != '\0';
+  const std::string_view fraction = has_separator ? scan.Run(kDigits) : std::string_view();
+  if (whole.empty() && !has_separator) return std::nullopt;
+  bool exponent_negative = false;
+  int exponent = 0;
+  if (scan.One("Ee")) {
+    exponent_negative = scan.One("+-") == '-';
+    const std::string_view digits = WithoutLeadingZeros(scan.Run(kDigits));
+    if (digits.size() > 4 || (digits.size() == 4 && digits.substr(0, 3) >= "500"))
+      return std::nullopt;
+    exponent = digits.empty() ? 0 : std::atoi(std::string(digits).c_str());
+  }
+  scan.Run(" ");
+  if (!scan.AtEnd()) return std::nullopt;
+
+  const std::string all = std::string(whole) + std::string(fraction);
+  real.significant = std::string(WithoutLeadingZeros(all));
+  real.x = (exponent_negative ? -exponent : exponent) - static_cast<std::int64_t>(fraction.size());
+  const bool below_2_to_64 =
+      real.significant.size() < 20 ||
+      (real.significant.size() == 20 && real.significant <= "18446744073709551615");
+  real.exact = below_2_to_64 && real.x >= -27 && real.x <= 27;
+  real.c_text = std::string(real.negative ? "-" : "") + "0" + std::string(whole) + "." +
+                std::string(fraction) + "e" + (exponent_negative ? "-" : "") +
+                std::to_string(exponent);
+  return real;
+}
+
+// [blanks]$hex digits below 2^32 as 32 bits, or [blanks][sign]decimal digits in int32 range.
+std::optional<std::int32_t> ParseIntegerText(std::string_view text) {
+  Scanner scan(text);
+  scan.Run(" ");
+  if (scan.One("$")) {
+    const std::string_view digits = scan.Run(kHexDigits);
+    const std::string_view significant = WithoutLeadingZeros(digits);
+    if (digits.empty() || !scan.AtEnd() || significant.size() > 8) return std::nullopt;
+    const unsigned long bits = std::strtoul(std::string(significant).c_str(), nullptr, 16);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  }
+  const bool negative = scan.One("+-") == '-';
+  const std::string_view digits = scan.Run(kDigits);
+  const std::string_view significant = WithoutLeadingZeros(digits);
+  if (digits.empty() || !scan.AtEnd() || significant.size() > 10) return std::nullopt;
+  long long value = std::strtoll(std::string(significant).c_str(), nullptr, 10);
+  if (negative) value = -value;
+  if (value < -2147483648LL || value > 2147483647LL) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// The value the bits of an unnormal or normal number denote, from its significand alone.
+long double MagnitudeOfBits(int biased, std::uint64_t significand) {
+  return std::ldexp(static_cast<long double>(significand), biased - 16383 - 63);
+}
+
+// A WriteRealGeneral text other than INF, NAN and 0: [-]digits[separator digits][E[-]digits],
+// the fraction without trailing zeros, at most 15 significant digits, one digit before the
+// separator in scientific notation. Empty when it is so, else what is wrong.
+std::string FormatFault(std::string_view text, char separator) {
+  Scanner scan(text);
+  scan.One("-");
+  const std::string_view whole = scan.Run(kDigits);
+  std::string_view fraction;
+  if (whole.empty()) return "no digits";
+  if (scan.One(std::string_view(&separator, 1))) {
+    fraction = scan.Run(kDigits);
+    if (fraction.empty() || fraction.back() == '0') return "a fraction with no or trailing zeros";
+  }
+  if (scan.One("E")) {
+    scan.One("-");
+    const std::string_view exponent = scan.Run(kDigits);
+    if (exponent.empty() || exponent[0] == '0') return "a malformed exponent";
+    if (whole.size() != 1 || whole[0] == '0') return "scientific notation not of the form d,ddd";
+  }
+  if (!scan.AtEnd()) return "characters after the number";
+  std::string digits = std::string(whole) + std::string(fraction);
+  std::string_view significant = WithoutLeadingZeros(digits);
+  significant.remove_suffix(significant.size() - 1 - significant.find_last_not_of('0'));
+  if (significant.size() > 15) return "more than 15 significant digits";
+  return {};
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  constexpr std::size_t kShown = 120;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  out += '"';
+  if (text.size() > kShown) out += "... (" + std::to_string(text.size()) + " characters)";
+  return out;
+}
+
+std::string Hex(long double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%La", value);
+  return buffer;
+}
+
+std::string ExpectedRealRefusal(std::string_view text) {
+  if (text.size() > 4058) return "Format result longer than 4096 characters";
+  return "'" + std::string(text) + "' is not a valid floating point value";
+}
+
+std::string ExpectedIntegerRefusal(std::string_view text) {
+  if (text.size() > 4065) return "Format result longer than 4096 characters";
+  return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+long double FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
+  long double x = 0.0L;
+  std::memcpy(&x, &significand, sizeof significand);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, sizeof sign_exponent);
+  return x;
+}
+
+std::string CheckReadReal(std::string_view text, char separator) {
+  const ScopedStartupEnvironment environment;
+  std::optional<long double> value;
+  std::string error;
+  {
+    const ScopedDecimalSeparator chosen(separator);
+    try {
+      value = ReadReal(text);
+    } catch (const EConvertError& e) {
+      error = e.Message();
+    }
+  }
+  const std::string call = "ReadReal(" + Printable(text) + ") with '" + separator + "'";
+  if (!fpu::IsStartupEnvironment()) return call + " left the floating-point environment changed";
+
+  const std::optional<RealText> real = ParseRealText(text, separator);
+  if (!value) {
+    if (error != ExpectedRealRefusal(text)) return call + " refused with \"" + error + "\"";
+    if (!real) return {};
+    // Only an overflow of the digits or of the value refuses a text of the syntax.
+    const long double nearest = std::strtold(real->c_text.c_str(), nullptr);
+    if (real->exact || (real->significant.size() < 4932 && std::fabs(nearest) < 1e4931L))
+      return call + " refused a text of the accepted syntax, value " + Hex(nearest);
+    return {};
+  }
+  if (!real) return call + " accepted a text outside the syntax as " + Hex(*value);
+  if (!std::isfinite(*value)) return call + " gave " + Hex(*value);
+  if (std::signbit(*value) != real->negative) return call + " gave the wrong sign " + Hex(*value);
+
+  const long double nearest = std::strtold(real->c_text.c_str(), nullptr);
+  if (real->exact) {
+    if (!SameBits(*value, nearest))
+      return call + " gave " + Hex(*value) + ", the nearest value is " + Hex(nearest);
+    return {};
+  }
+  if (real->x <= -5120) {
+    if (*value != 0.0L) return call + " gave " + Hex(*value) + " for a scale below 10^-5120";
+    return {};
+  }
+  // Two roundings per digit, three table entries, three scaling steps and strtold's rounding.
+  const long double magnitude = std::fabs(nearest);
+  if (magnitude >= 1e-4900L && magnitude <= 1e4900L) {
+    const long double tolerance =
+        static_cast<long double>(real->significant.size() + 6) * 0x1p-63L * magnitude;
+    if (std::fabs(*value - nearest) > tolerance)
+      return call + " gave " + Hex(*value) + ", too far from " + Hex(nearest);
+  }
+  return {};
+}
+
+std::string CheckReadInteger(std::string_view text) {
+  std::optional<std::int32_t> value;
+  std::string error;
+  try {
+    value = ReadInteger(text);
+  } catch (const EConvertError& e) {
+    error = e.Message();
+  }
+  const std::string call = "ReadInteger(" + Printable(text) + ")";
+  const std::optional<std::int32_t> expected = ParseIntegerText(text);
+  if (!value) {
+    if (error != ExpectedIntegerRefusal(text)) return call + " refused with \"" + error + "\"";
+    if (expected) return call + " refused the integer " + std::to_string(*expected);
+    return {};
+  }
+  if (!expected) return call + " accepted an invalid text as " + std::to_string(*value);
+  if (*value != *expected)
+    return call + " gave " + std::to_string(*value) + " for " + std::to_string(*expected);
+  return {};
+}
+
+std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t significand,
+                                  char separator) {
+  const ScopedStartupEnvironment environment;
+  const long double x = FromBits(sign_exponent, significand);
+  std::string text;
+  {
+    const ScopedDecimalSeparator chosen(separator);
+    text = WriteRealGeneral(x);
+  }
+  char bits[32];
+  std::snprintf(bits, sizeof bits, "%04X:%016llX", sign_exponent,
+                static_cast<unsigned long long>(significand));
+  const std::string call =
+      std::string("WriteRealGeneral(") + bits + ") with '" + separator + "' = " + Printable(text);
+  if (!fpu::IsStartupEnvironment()) return call + " left the floating-point environment changed";
+  if (text.size() > 23) return call + " is longer than 23 characters";
+
+  const int biased = sign_exponent & 0x7FFF;
+  const bool negative = (sign_exponent & 0x8000) != 0;
+  if (biased == 0x7FFF) {
+    const char* expected = significand == 0x8000000000000000u ? "INF" : "NAN";
+    if (text != expected) return call + ", expected " + expected;
+    return {};
+  }
+  const long double magnitude = biased == 0 ? 0.0L : MagnitudeOfBits(biased, significand);
+  if (magnitude < LDBL_MIN) {
+    if (text != "0") return call + ", expected 0 for a value below the normal range";
+    return {};
+  }
+
+  if (const std::string fault = FormatFault(text, separator); !fault.empty())
+    return call + " has " + fault;
+  if ((text[0] == '-') != negative) return call + " has the wrong sign";
+  long double back = 0.0L;
+  try {
+    const ScopedDecimalSeparator chosen(separator);
+    back = ReadReal(text);
+  } catch (const EConvertError& e) {
+    return call + " cannot be read back: " + e.Message();
+  }
+  const long double original = negative ? -magnitude : magnitude;
+  const long double unit = std::pow(10.0L, std::floor(std::log10(magnitude)) - 14.0L);
+  if (!(std::fabs(back - original) <= unit))
+    return call + " reads back as " + Hex(back) + ", more than one unit of the 15th digit from " +
+           Hex(original);
+  const bool scientific = text.find('E') != std::string::npos;
+  if (scientific != (std::fabs(back) < 1e-4L || std::fabs(back) >= 1e15L))
+    return call + (scientific ? " is scientific" : " is fixed") + " for the magnitude " + Hex(back);
+  return {};
+}
+
+}  // namespace vadevuz::properties
