@@ -7,13 +7,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   # tests and benchmark
   googletest libgtest-dev libbenchmark-dev locales
-<<<<<<< HEAD
   # packaging and its tests
   desktop-file-utils appstream lintian dpkg-dev file man-db python3
-=======
   # memory checks and fuzzing: valgrind; clang with libFuzzer and the sanitizer runtimes
   valgrind clang-14 clang libclang-rt-14-dev llvm-14
->>>>>>> hardening
 )
 
 missing=()
