@@ -64,10 +64,11 @@ EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* obs
   return evaluated;
 }
 
-CalculationOutcome RunCalculationCommand(const CalculationFields& fields) {
+CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
+                                         SummationObserver* observer) {
   CalculationOutcome outcome;
   outcome.input = PrepareCalculation(fields);
-  outcome.evaluated = EvaluateRounded(outcome.input);
+  outcome.evaluated = EvaluateRounded(outcome.input, observer);
   ShowResult(fields, outcome.evaluated.rounded);
   return outcome;
 }

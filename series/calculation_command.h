@@ -62,7 +62,8 @@ struct CalculationOutcome {
   EvaluatedSeries evaluated;
 };
 
-// The whole command on the calling thread.
-CalculationOutcome RunCalculationCommand(const CalculationFields& fields);
+// The whole command on the calling thread; `observer` watches the summation.
+CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
+                                         SummationObserver* observer = nullptr);
 
 }  // namespace vadevuz

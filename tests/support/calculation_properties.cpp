@@ -107,8 +107,8 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
   if (outcome->input.q != *q_value || outcome->input.k != *k_value)
     return seen + " but summed other values";
   if (!fields.result.Visible()) return seen + " with the result field hidden";
-  const long double sum = outcome->evaluation.sum;
-  const long double rounded = outcome->rounded;
+  const long double sum = outcome->evaluated.evaluation.sum;
+  const long double rounded = outcome->evaluated.rounded;
   if (!(std::fabs(rounded - sum) <= RoundingTolerance(sum)))
     return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded);
 
