@@ -5,8 +5,12 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
+  # the window
+  qt6-base-dev libgl-dev fonts-liberation2
   # tests and benchmark
   googletest libgtest-dev libbenchmark-dev locales
+  # the window driven in a real X server: server, window manager, input, read-back, geometry
+  xvfb openbox xdotool xclip wmctrl x11-utils python3 python3-xlib time
 )
 
 missing=()

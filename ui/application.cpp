@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "numtext/decimal_separator.h"
 #include "ui/error_report.h"
+#include "ui/layout_font.h"
 
 namespace vadevuz {
 namespace {
@@ -50,6 +51,9 @@ std::unique_ptr<TApplication> TApplication::Create(int& argc, char** argv) {
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv),
       title_(TitleFromExecutablePath(QString::fromStdString(ExecutablePath()))) {
+  // The window font is the application's: the toolkit's default face is never loaded, and
+  // the message boxes speak in the window's face.
+  setFont(LayoutFont(11, FontStyle::Regular));
   QPixmap icon;
   if (icon.load(QStringLiteral(":/MAINICON"))) setWindowIcon(QIcon(icon));
   // The program ends only through RequestQuit, also when its last window closes.
