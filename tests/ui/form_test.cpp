@@ -40,6 +40,7 @@ class FormTest : public QObject {
   void windowFrame();
   void layout_data();
   void layout();
+  void labelsFollowTheirFont();
   void startState();
   void calculation_data();
   void calculation();
@@ -189,6 +190,20 @@ void FormTest::layout() {
       QCOMPARE(control->palette().color(QPalette::ButtonText).rgb(), colour);
       break;
   }
+}
+
+void FormTest::labelsFollowTheirFont() {
+  const QFont larger = LayoutFont(24, FontStyle::Bold);
+  form_->Label7->setFont(larger);
+  QCOMPARE(form_->Label7->pos(), QPoint(208, 0));
+  QCOMPARE(form_->Label7->size(),
+           QSize(QFontMetrics(larger).horizontalAdvance(form_->Label7->text()), 29));
+  // An empty text is measured as one blank.
+  form_->Label5->setText(QString());
+  form_->Label5->setFont(LayoutFont(19, FontStyle::Bold));
+  QCOMPARE(form_->Label5->pos(), QPoint(216, 344));
+  QCOMPARE(form_->Label5->size(),
+           QSize(QFontMetrics(form_->Label5->font()).horizontalAdvance(u' '), 24));
 }
 
 void FormTest::startState() {
