@@ -3,7 +3,9 @@
 // application object, and a catcher that reads and closes the message boxes a test opens.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -40,6 +42,13 @@ class BoxCatcher {
   void Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
+    // Activation arrives from the platform after the box is shown: give it up to a second.
+    if (box != waiting_for_) {
+      waiting_for_ = box;
+      waiting_.start();
+    }
+    if (QApplication::activeWindow() != box && waiting_.elapsed() < 1000) return;
+    waiting_for_ = nullptr;
     SeenBox seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
@@ -57,6 +66,8 @@ class BoxCatcher {
   }
 
   QTimer timer_;
+  QPointer<QMessageBox> waiting_for_;
+  QElapsedTimer waiting_;
   std::vector<SeenBox> seen_;
 };
 
