@@ -1,8 +1,8 @@
 #include "ui/application.h"
 
 #include <QIcon>
-#include <QWidget>
 #include <QPixmap>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -36,16 +36,22 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
   _exit(1);
 }
 
+class ScopedStartupMessageHandler {
+ public:
+  ScopedStartupMessageHandler() { previous_handler = qInstallMessageHandler(StartupMessageHandler); }
+  ~ScopedStartupMessageHandler() { qInstallMessageHandler(previous_handler); }
+  ScopedStartupMessageHandler(const ScopedStartupMessageHandler&) = delete;
+  ScopedStartupMessageHandler& operator=(const ScopedStartupMessageHandler&) = delete;
+};
+
 }  // namespace
 
 std::unique_ptr<TApplication> TApplication::Create(int& argc, char** argv) {
   if (!EnvironmentSet("QT_QPA_PLATFORM") && !EnvironmentSet("DISPLAY") &&
       !EnvironmentSet("WAYLAND_DISPLAY"))
     throw ENoDisplay();
-  previous_handler = qInstallMessageHandler(StartupMessageHandler);
-  std::unique_ptr<TApplication> application(new TApplication(argc, argv));
-  qInstallMessageHandler(previous_handler);
-  return application;
+  const ScopedStartupMessageHandler fatal_is_last_resort;
+  return std::unique_ptr<TApplication>(new TApplication(argc, argv));
 }
 
 TApplication::TApplication(int& argc, char** argv)
