@@ -61,6 +61,13 @@ class EOutOfMemory : public Exception {
   const char* KindName() const noexcept override { return "EOutOfMemory"; }
 };
 
+// No display to show the window on; raised while the program starts.
+class ENoDisplay : public Exception {
+ public:
+  ENoDisplay() : Exception(std::string(MessageText(MessageId::NoDisplay))) {}
+  const char* KindName() const noexcept override { return "ENoDisplay"; }
+};
+
 // The silent error: reported without any message.
 class EAbort : public Exception {
  public:

@@ -4,6 +4,7 @@ namespace vadevuz {
 
 std::string_view MessageText(MessageId id) {
   switch (id) {
+    case MessageId::NoDisplay: return "Cannot open the display";
     case MessageId::InvalidInteger: return "'%s' is not a valid integer value";
     case MessageId::InvalidFloat: return "'%s' is not a valid floating point value";
     case MessageId::OutOfMemory: return "Out of memory";

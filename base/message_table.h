@@ -8,6 +8,7 @@
 namespace vadevuz {
 
 enum class MessageId : unsigned {
+  NoDisplay = 65280,           // "Cannot open the display" (the window's frame, start-up only)
   InvalidInteger = 65408,      // "'%s' is not a valid integer value"
   InvalidFloat = 65409,        // "'%s' is not a valid floating point value"
   OutOfMemory = 65415,         // "Out of memory"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and launches the calculator.
+# Sets up, builds and opens the calculator's window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target vadevuz-calc
-exec build/release/app/vadevuz-calc --help
+cmake --build --preset release --target vadevuz
+exec build/release/app/vadevuz

@@ -5,12 +5,16 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
+  # the window
+  qt6-base-dev libgl-dev fonts-liberation2
   # tests and benchmark
   googletest libgtest-dev libbenchmark-dev locales
   # packaging and its tests
   desktop-file-utils appstream lintian dpkg-dev file man-db python3
   # memory checks and fuzzing: valgrind; clang with libFuzzer and the sanitizer runtimes
   valgrind clang-14 clang libclang-rt-14-dev llvm-14
+  # the window driven in a real X server: server, window manager, input, read-back, geometry
+  xvfb openbox xdotool xclip wmctrl x11-utils python3 python3-xlib time
 )
 
 missing=()

@@ -13,6 +13,7 @@ TEST(ErrorsTest, KindsCarryTheirTableMessages) {
   EXPECT_EQ(EOverflow().Message(), "Floating point overflow");
   EXPECT_EQ(EOutOfMemory().Message(), "Out of memory");
   EXPECT_EQ(EAbort().Message(), "");
+  EXPECT_EQ(ENoDisplay().Message(), "Cannot open the display");
   EXPECT_STREQ(EOverflow().KindName(), "EOverflow");
   const Exception& as_base = EZeroDivide();
   EXPECT_STREQ(as_base.KindName(), "EZeroDivide");

@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""End-to-end test of the calculator's window: the real `vadevuz` in Xvfb under openbox, driven
+with xdotool as a person would, read back through the clipboard.
+
+    window_e2e.py PATH_TO_VADEVUZ [--screenshot FILE.png]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import TestFailure, XSession, wait_for  # noqa: E402
+
+WINDOW_TITLE = "Serie S(k)"
+OUTER = (225, 110, 604, 437)
+# Client-area centres of the controls.
+EDIT1, EDIT2, EDIT3 = (208, 200), (180, 240), (316, 280)
+CALCOLA, ESCI = (356, 240), (80, 360)
+
+AQUA, LIME, SILVER, WORKSPACE = (0, 255, 255), (0, 255, 0), (192, 192, 192), (0x9F, 0x9F, 0x9F)
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+    print(f"ok: {message}")
+
+
+class Program:
+    """One run of vadevuz in the session."""
+
+    def __init__(self, session, executable, env=None):
+        self.session = session
+        self.log = tempfile.TemporaryFile()
+        self.process = session.start([executable], env=env, stdout=self.log, stderr=self.log)
+        self.window = session.wait_window(WINDOW_TITLE)
+        # The window is placed once it has been framed; wait until it stands still.
+        wait_for(lambda: session.outer_geometry(self.window) == OUTER, 5,
+                 f"the outer geometry {OUTER}")
+        session.xdotool("windowactivate", "--sync", str(self.window))
+        self.origin = session.client_origin(self.window)
+
+    def at(self, point):
+        return self.origin[0] + point[0], self.origin[1] + point[1]
+
+    def click(self, point):
+        x, y = self.at(point)
+        self.session.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def enter(self, field, text):
+        """Clicks into the field, selects everything and types `text` over it."""
+        self.click(field)
+        self.session.xdotool("key", "ctrl+a", "BackSpace")
+        if text:
+            self.session.xdotool("type", "--delay", "15", text)
+
+    def read(self, field):
+        """The field's text, copied to the clipboard."""
+        marker = f"<unread {time.monotonic()}>"
+        subprocess.run(["xclip", "-selection", "clipboard"], input=marker, text=True,
+                       env=self.session.env, timeout=10, check=True)
+        self.click(field)
+        self.session.xdotool("key", "ctrl+a", "ctrl+c")
+        return wait_for(lambda: (lambda t: t if t != marker else None)(self.session.clipboard()),
+                        5, "the clipboard")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, how):
+        try:
+            code = self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"vadevuz still running 10 s after {how}")
+        self.log.seek(0)
+        output = self.log.read().decode(errors="replace").strip()
+        check(code == 0, f"exit code 0 after {how} (got {code}{'; ' + output if output else ''})")
+
+
+def comma_locale(folder):
+    """it_IT.UTF-8 compiled into `folder`, so that no locale must be installed."""
+    result = subprocess.run(["localedef", "-i", "it_IT", "-f", "UTF-8",
+                             os.path.join(folder, "it_IT.UTF-8")], capture_output=True, timeout=60)
+    if result.returncode not in (0, 1) or not os.path.isdir(os.path.join(folder, "it_IT.UTF-8")):
+        raise TestFailure("localedef could not build it_IT.UTF-8")
+    return folder
+
+
+def without_display(executable):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    result = subprocess.run([executable], env=env, capture_output=True, text=True, timeout=30)
+    check(result.returncode == 1, f"exit code 1 without a display (got {result.returncode})")
+    expected = "Exception ENoDisplay in module vadevuz at 00000000.\nCannot open the display.\n"
+    check(result.stderr == expected, "the last-resort text on standard error without a display")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("vadevuz")
+    parser.add_argument("--screenshot")
+    args = parser.parse_args()
+    executable = os.path.abspath(args.vadevuz)
+
+    without_display(executable)
+
+    with XSession() as session:
+        point_locale = dict(session.env, LC_ALL="C.UTF-8")
+
+        # Geometry, typing, Calcola, reading back, the error box, Esci.
+        program = Program(session, executable, env=point_locale)
+        frame = session.outer_window(program.window)
+        info = session.run("xwininfo", "-id", hex(frame))
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        reported = tuple(int(fields[name]) for name in
+                         ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        check(reported == OUTER, f"xwininfo gives the frame at {reported}")
+        left, right, top, bottom = session.frame_extents(program.window)
+        check(program.origin == (OUTER[0] + left, OUTER[1] + top),
+              f"the client area starts inside the frame at {program.origin}")
+        # At start the focus is in the q field: typing goes there.
+        session.xdotool("type", "--delay", "15", "0.5")
+        session.xdotool("key", "Tab")
+        session.xdotool("type", "--delay", "15", "3")
+        program.click(CALCOLA)
+        check(program.read(EDIT3) == "S(k)= 52", "q 0.5, k 3 gives S(k)= 52")
+
+        if args.screenshot:
+            session.screenshot(args.screenshot, *OUTER)
+        x0, y0 = program.origin
+        check(session.pixel(x0 + 2, y0 + 2) == WORKSPACE, "the workspace colour around the controls")
+        check(session.pixel(x0 + 209, y0 + 1) == AQUA, "Label7 on aqua")
+        check(session.pixel(x0 + 176 + 281 - 8, y0 + 264 + 16) == LIME, "the lime result field")
+        check(session.pixel(x0 + 144 + 73 - 8, y0 + 224 + 16) == SILVER, "the silver k field")
+
+        program.enter(EDIT1, "2")
+        program.enter(EDIT2, "1")
+        program.click(CALCOLA)
+        check(program.read(EDIT1) == "0.5", "q 2 is replaced by 0.5")
+        check(program.read(EDIT3) == "S(k)= 4", "and gives S(k)= 4")
+
+        program.enter(EDIT1, "abc")
+        program.click(CALCOLA)
+        box = session.wait_window("vadevuz", timeout=10)
+        check(box != program.window, "a refused text opens the error box titled vadevuz")
+        if args.screenshot:
+            time.sleep(0.2)
+            session.screenshot(args.screenshot.replace(".png", "-error-box.png"),
+                               *session.outer_geometry(box))
+        program.click(ESCI)  # the main window takes no input while the box is open
+        time.sleep(0.3)
+        check(program.alive() and session.window_titled("vadevuz") == box,
+              "Esci does nothing while the box is open")
+        session.xdotool("windowactivate", "--sync", str(box))
+        session.xdotool("key", "Return")
+        wait_for(lambda: session.window_titled("vadevuz") is None, 10, "the box to close")
+        check(program.alive(), "the program goes on after the box")
+        active = wait_for(lambda: session.xdotool("getactivewindow").strip(), 5, "an active window")
+        check(int(active) == program.window, "the main window is active again")
+        check(program.read(EDIT1) == "abc", "the q field keeps the refused text")
+        program.click(ESCI)
+        program.wait_exit("Esci")
+
+        # The window manager's close request.
+        program = Program(session, executable, env=point_locale)
+        session.run("wmctrl", "-i", "-c", hex(program.window))
+        program.wait_exit("the window manager's close request")
+
+        # A comma locale, read at start-up; the close keystroke ends the program.
+        locales = tempfile.TemporaryDirectory(prefix="vadevuz-locale-")
+        locale_env = dict(session.env, LOCPATH=comma_locale(locales.name), LC_ALL="it_IT.UTF-8")
+        program = Program(session, executable, env=locale_env)
+        program.enter(EDIT1, "")
+        program.enter(EDIT2, "")
+        program.click(CALCOLA)
+        check(program.read(EDIT3) == "S(k)= 1,001", "empty fields in a comma locale give S(k)= 1,001")
+        check(program.read(EDIT1) == "0,001", "and the q field shows 0,001")
+        session.xdotool("key", "alt+F4")
+        program.wait_exit("Alt+F4")
+    print("window_e2e: all checks passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except TestFailure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)

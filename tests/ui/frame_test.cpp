@@ -1,0 +1,215 @@
+// The application frame: the title, the icon, the settings notice, the error box of every
+// error kind and the last-resort report.
+
+#include <QImage>
+#include <QLabel>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "numtext/decimal_separator.h"
+#include "tests/ui/window_test_support.h"
+
+namespace vadevuz {
+
+class FrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void titleFromPath_data();
+  void titleFromPath();
+  void applicationTitleAndIcon();
+  void localeChangeReloadsSeparator();
+  void errorBox_data();
+  void errorBox();
+  void errorBoxGivesBackTheActiveWindow();
+  void faultReportedAfterReset();
+  void lastResortText_data();
+  void lastResortText();
+  void lastResortBox();
+};
+
+void FrameTest::titleFromPath_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("upper_case_with_extension") << "/PROGRAMMI/VADEVUZ.EXE" << "Vadevuz";
+  QTest::newRow("lower_case_keeps_first") << "/x/vadevuz.exe" << "vadevuz";
+  QTest::newRow("no_extension") << "/x/VADEVUZ" << "Vadevuz";
+  QTest::newRow("cut_at_first_dot") << "my.tool.exe" << "my";
+  QTest::newRow("dot_in_folder_ignored") << "/opt/a.b/TOOL" << "Tool";
+  QTest::newRow("leading_dot_gives_empty") << "/x/.hidden" << "";
+  QTest::newRow("non_ascii_lowered") << QString::fromUtf8("/x/\xC3\x89LAN\xC3\x89.EXE")
+                                     << QString::fromUtf8("\xC3\x89lan\xC3\xA9");
+  QTest::newRow("at_most_255") << "/x/" + QString(300, 'A') << "A" + QString(254, 'a');
+}
+
+void FrameTest::titleFromPath() {
+  QFETCH(QString, path);
+  QTEST(TitleFromExecutablePath(path), "title");
+}
+
+void FrameTest::applicationTitleAndIcon() {
+  // The title comes from this executable's own path.
+  QCOMPARE(ApplicationTitle(), QStringLiteral("ui_frame_tests"));
+  // The icon is the program's own 32 by 32 picture, not the toolkit's default.
+  const QIcon icon = QApplication::windowIcon();
+  QVERIFY(!icon.isNull());
+  const QImage shown = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage drawn = QImage(QStringLiteral(":/MAINICON")).convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(drawn.size(), QSize(32, 32));
+  QCOMPARE(shown, drawn);
+}
+
+void FrameTest::localeChangeReloadsSeparator() {
+  const ScopedDecimalSeparator comma(',');
+  const char* previous = std::getenv("LC_ALL");
+  const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+  setenv("LC_ALL", "C", 1);
+  QEvent notice(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &notice);
+  const char separator = LocaleDecimalSeparator();
+  if (saved) setenv("LC_ALL", saved->c_str(), 1); else unsetenv("LC_ALL");
+  QCOMPARE(separator, '.');
+}
+
+namespace {
+
+enum class Thrown { Convert, Dotted, Empty, ZeroDivide, InvalidOp, Overflow, BadAlloc, Runtime, Int, Abort };
+
+[[noreturn]] void Throw(Thrown what) {
+  switch (what) {
+    case Thrown::Convert: RaiseConvertError(MessageId::InvalidFloat, "abc");
+    case Thrown::Dotted: throw Exception("Ends with a full stop.");
+    case Thrown::Empty: throw Exception("");
+    case Thrown::ZeroDivide: throw EZeroDivide();
+    case Thrown::InvalidOp: throw EInvalidOp();
+    case Thrown::Overflow: throw EOverflow();
+    case Thrown::BadAlloc: throw std::bad_alloc();
+    case Thrown::Runtime: throw std::runtime_error("not one of ours");
+    case Thrown::Int: throw 42;
+    case Thrown::Abort: throw EAbort();
+  }
+  std::abort();
+}
+
+}  // namespace
+}  // namespace vadevuz
+
+Q_DECLARE_METATYPE(vadevuz::Thrown)
+
+namespace vadevuz {
+
+void FrameTest::errorBox_data() {
+  QTest::addColumn<Thrown>("thrown");
+  QTest::addColumn<QString>("text");  // null: no box at all
+  QTest::newRow("convert_error") << Thrown::Convert << "'abc' is not a valid floating point value.";
+  QTest::newRow("full_stop_always_added") << Thrown::Dotted << "Ends with a full stop..";
+  QTest::newRow("empty_message") << Thrown::Empty << ".";
+  QTest::newRow("zero_divide") << Thrown::ZeroDivide << "Floating point division by zero.";
+  QTest::newRow("invalid_op") << Thrown::InvalidOp << "Invalid floating point operation.";
+  QTest::newRow("overflow") << Thrown::Overflow << "Floating point overflow.";
+  QTest::newRow("bad_alloc") << Thrown::BadAlloc << "Out of memory.";
+  QTest::newRow("std_exception") << Thrown::Runtime << "not one of ours.";
+  QTest::newRow("not_an_exception") << Thrown::Int << ".";
+  QTest::newRow("abort_is_silent") << Thrown::Abort << QString();
+}
+
+void FrameTest::errorBox() {
+  QFETCH(Thrown, thrown);
+  QFETCH(QString, text);
+  testing::BoxCatcher catcher;
+  bool finished = false;
+  RunGuarded([&] { Throw(thrown); });
+  // The guard returns normally; a guarded slot reports just the same.
+  QTimer::singleShot(0, Guarded([&] { finished = true; }));
+  QTRY_VERIFY(finished);
+
+  if (text.isNull()) {
+    QTest::qWait(50);
+    QVERIFY(catcher.Seen().empty());
+    return;
+  }
+  QCOMPARE(catcher.Seen().size(), std::size_t{1});
+  const testing::SeenBox& box = catcher.Seen().front();
+  QCOMPARE(box.text, text);
+  QCOMPARE(box.title, ApplicationTitle());
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.button_count, qsizetype{1});
+  QVERIFY(box.ok_button);
+  QCOMPARE(box.modality, Qt::ApplicationModal);
+}
+
+void FrameTest::errorBoxGivesBackTheActiveWindow() {
+  QLabel window(QStringLiteral("active before the error"));
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  testing::BoxCatcher catcher;
+  QTimer::singleShot(0, Guarded([] { throw EOverflow(); }));
+  QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
+  QVERIFY(catcher.Seen().front().active_window != &window);
+  QTRY_COMPARE(QApplication::activeWindow(), &window);
+}
+
+void FrameTest::faultReportedAfterReset() {
+  // A real division by zero, detected the way the calculation detects it.
+  testing::BoxCatcher catcher;
+  RunGuarded([] {
+    volatile long double zero = 0.0L;
+    const long double quotient = 1.0L / zero;
+    fpu::CheckFaults(quotient);
+  });
+  QCOMPARE(catcher.Seen().size(), std::size_t{1});
+  QCOMPARE(catcher.Seen().front().text, QStringLiteral("Floating point division by zero."));
+  QVERIFY(fpu::IsStartupEnvironment());
+}
+
+void FrameTest::lastResortText_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("full_stop_added")
+      << "EOutOfMemory" << "/usr/bin/vadevuz" << "Out of memory"
+      << "Exception EOutOfMemory in module vadevuz at 00000000.\nOut of memory.";
+  QTest::newRow("full_stop_kept") << "EConvertError" << "/x/Vadevuz.bin" << "Bad."
+                                  << "Exception EConvertError in module Vadevuz.bin at 00000000.\nBad.";
+  QTest::newRow("empty_message") << "EAbort" << "vadevuz" << ""
+                                 << "Exception EAbort in module vadevuz at 00000000.\n";
+  QTest::newRow("module_at_most_63") << "E" << "/x/" + QString(70, 'm') << "m"
+                                     << "Exception E in module " + QString(63, 'm') +
+                                            " at 00000000.\nm.";
+}
+
+void FrameTest::lastResortText() {
+  QFETCH(QString, kind);
+  QFETCH(QString, path);
+  QFETCH(QString, message);
+  QTEST(QString::fromStdString(LastResortText(kind.toStdString(), path.toStdString(),
+                                              message.toStdString())),
+        "text");
+}
+
+void FrameTest::lastResortBox() {
+  testing::BoxCatcher catcher;
+  try {
+    throw ENoDisplay();
+  } catch (...) {
+    ReportStartupFailure();
+  }
+  QCOMPARE(catcher.Seen().size(), std::size_t{1});
+  const testing::SeenBox& box = catcher.Seen().front();
+  QCOMPARE(box.title, QStringLiteral("Application Error"));
+  QCOMPARE(box.text, QStringLiteral("Exception ENoDisplay in module ui_frame_tests at "
+                                    "00000000.\nCannot open the display."));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.button_count, qsizetype{1});
+  QCOMPARE(box.modality, Qt::ApplicationModal);
+}
+
+}  // namespace vadevuz
+
+VADEVUZ_UI_TEST_MAIN(vadevuz::FrameTest)
+#include "frame_test.moc"

@@ -1,0 +1,85 @@
+#pragma once
+// Helpers of the window's QtTest suites: a main() that runs the suite under the program's own
+// application object, and a catcher that reads and closes the message boxes a test opens.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <vector>
+
+#include "base/fpu_environment.h"
+#include "ui/application.h"
+#include "ui/error_report.h"
+
+namespace vadevuz::testing {
+
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QList<QAbstractButton*>::size_type button_count = 0;
+  bool ok_button = false;
+  Qt::WindowModality modality = Qt::NonModal;
+  QWidget* active_window = nullptr;  // the active window while the box was open
+};
+
+// While it lives, closes every message box that becomes the active modal widget (with its OK
+// button where it has one) and records what it showed.
+class BoxCatcher {
+ public:
+  BoxCatcher() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(5);
+  }
+
+  const std::vector<SeenBox>& Seen() const { return seen_; }
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    // Activation arrives from the platform after the box is shown: give it up to a second.
+    if (box != waiting_for_) {
+      waiting_for_ = box;
+      waiting_.start();
+    }
+    if (QApplication::activeWindow() != box && waiting_.elapsed() < 1000) return;
+    waiting_for_ = nullptr;
+    SeenBox seen;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.button_count = box->buttons().size();
+    seen.ok_button = box->button(QMessageBox::Ok) != nullptr;
+    seen.modality = box->windowModality();
+    seen.active_window = QApplication::activeWindow();
+    seen_.push_back(seen);
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+      ok->click();
+    } else {
+      box->reject();
+    }
+  }
+
+  QTimer timer_;
+  QPointer<QMessageBox> waiting_for_;
+  QElapsedTimer waiting_;
+  std::vector<SeenBox> seen_;
+};
+
+}  // namespace vadevuz::testing
+
+// Runs the QtTest class under TApplication, made the way the program makes it.
+#define VADEVUZ_UI_TEST_MAIN(TestClass)                                              \
+  int main(int argc, char** argv) {                                                   \
+    vadevuz::fpu::ResetEnvironment();                                                 \
+    vadevuz::OutOfMemoryError();                                                      \
+    const auto application = vadevuz::TApplication::Create(argc, argv);              \
+    TestClass test;                                                                   \
+    QTEST_SET_MAIN_SOURCE_PATH                                                        \
+    return QTest::qExec(&test, argc, argv);                                           \
+  }

@@ -1,0 +1,145 @@
+#include "ui/error_report.h"
+
+#include <cxxabi.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "base/message_table.h"
+#include "ui/application.h"
+
+namespace vadevuz {
+namespace {
+
+// An exception that is not one of the program's error kinds, reported under its C++ type name.
+class ForeignError final : public Exception {
+ public:
+  ForeignError(std::string kind, std::string message)
+      : Exception(std::move(message)), kind_(std::move(kind)) {}
+  const char* KindName() const noexcept override { return kind_.c_str(); }
+
+ private:
+  std::string kind_;
+};
+
+std::string CurrentExceptionTypeName() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return "Exception";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
+}
+
+// Calls `report` with the exception being handled as an error kind.
+template <class Report>
+void WithCurrentError(Report report) noexcept {
+  try {
+    throw;
+  } catch (const Exception& error) {
+    report(error);
+  } catch (const std::bad_alloc&) {
+    report(OutOfMemoryError());
+  } catch (...) {
+    const char* what = "";
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    try {
+      report(ForeignError(CurrentExceptionTypeName(), what));
+    } catch (...) {
+      report(OutOfMemoryError());
+    }
+  }
+}
+
+bool ToolkitRunning() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Shows an application-modal box with the critical icon and one OK button until it is closed.
+void ShowCriticalBox(const QString& title, const QString& text, QWidget* owner) {
+  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);  // a quoted field text is never markup
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+}  // namespace
+
+const EOutOfMemory& OutOfMemoryError() {
+  static const EOutOfMemory error;
+  return error;
+}
+
+void ReportError(const Exception& error) noexcept {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  if (dynamic_cast<const EAbort*>(&error) != nullptr) return;
+  if (!ToolkitRunning()) return;
+  QPointer<QWidget> active;
+  try {
+    active = QApplication::activeWindow();
+    ShowCriticalBox(ApplicationTitle(), QString::fromStdString(error.Message()) + u'.', active);
+  } catch (...) {
+    // The box could not be shown; the program goes on all the same.
+  }
+  if (active) active->activateWindow();
+}
+
+void ReportCurrentError() noexcept { WithCurrentError([](const Exception& e) { ReportError(e); }); }
+
+std::string LastResortText(std::string_view kind, std::string_view executable_path,
+                           std::string_view message) {
+  std::string_view module = executable_path.substr(executable_path.rfind('/') + 1);
+  module = module.substr(0, 63);
+  const std::string_view suffix = !message.empty() && message.back() != '.' ? "." : "";
+  const std::string_view arguments[] = {kind, module, "00000000", message, suffix};
+
+  // Fill the template's "%s" and "%p" placeholders in their order.
+  const std::string_view pattern = MessageText(MessageId::ExceptionInModule);
+  std::string text;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'p') &&
+        next < std::size(arguments)) {
+      text.append(arguments[next++]);
+      ++i;
+    } else {
+      text.push_back(pattern[i]);
+    }
+  }
+  return text;
+}
+
+void ReportStartupFailure() noexcept {
+  WithCurrentError([](const Exception& error) noexcept {
+    try {
+      const std::string text = LastResortText(error.KindName(), ExecutablePath(), error.Message());
+      if (ToolkitRunning()) {
+        ShowCriticalBox(QString::fromUtf8(MessageText(MessageId::ApplicationError)),
+                        QString::fromStdString(text), nullptr);
+      } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+      }
+    } catch (...) {
+      std::fputs(error.KindName(), stderr);
+      std::fputc('\n', stderr);
+    }
+  });
+}
+
+std::string ExecutablePath() {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+}  // namespace vadevuz
