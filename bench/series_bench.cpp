@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -47,6 +48,32 @@ void BM_SeriesSum(benchmark::State& state) {
                                       benchmark::Counter::kInvert);
 }
 
+// What the window's worker does every few hundred terms: publish the count, read the stop flag.
+class WorkerLikeObserver final : public vadevuz::SummationObserver {
+ public:
+  bool KeepGoing(std::uint64_t terms) override {
+    terms_.store(terms, std::memory_order_relaxed);
+    return !stop_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<std::uint64_t> terms_{0};
+  std::atomic<bool> stop_{false};
+};
+
+void BM_SeriesSumObserved(benchmark::State& state) {
+  const auto k = static_cast<std::int32_t>(state.range(0));
+  vadevuz::fpu::ResetEnvironment();
+  WorkerLikeObserver observer;
+  std::uint64_t terms = 0;
+  for (auto _ : state) {
+    const vadevuz::SeriesEvaluation result = vadevuz::EvaluateSeries(k, 0.999L, &observer);
+    benchmark::DoNotOptimize(result.sum);
+    terms = result.terms;
+  }
+  state.counters["terms"] = static_cast<double>(terms);
+}
+
 void BM_BareLoop(benchmark::State& state) {
   const auto k = static_cast<std::int32_t>(state.range(0));
   vadevuz::fpu::ResetEnvironment();
@@ -62,6 +89,7 @@ void BM_BareLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SeriesSum)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_SeriesSumObserved)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_BareLoop)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Keeps the median real time of every run besides printing it as usual.
@@ -77,12 +105,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
   void PrintRatios() const {
-    std::printf("\nper-term time (median of repetitions) and ratio SeriesSum / bare loop:\n");
+    std::printf("\nper-term time (median of repetitions) and ratio to the bare loop:\n");
     for (const char* k : {"1", "10"}) {
-      const double checked = median_ns_.at(std::string("BM_SeriesSum/") + k);
       const double bare = median_ns_.at(std::string("BM_BareLoop/") + k);
-      std::printf("  k=%-2s q=0.999  SeriesSum %.3f ns/term  bare %.3f ns/term  ratio %.3f\n", k,
-                  checked, bare, checked / bare);
+      const double checked = median_ns_.at(std::string("BM_SeriesSum/") + k);
+      const double observed = median_ns_.at(std::string("BM_SeriesSumObserved/") + k);
+      std::printf(
+          "  k=%-2s q=0.999  bare %.3f ns/term  SeriesSum %.3f (ratio %.3f)  with the worker's "
+          "observer %.3f (ratio %.3f)\n",
+          k, bare, checked, checked / bare, observed, observed / bare);
     }
   }
 

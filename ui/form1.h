@@ -1,15 +1,24 @@
 #pragma once
 // Form1, the program's one window.
 //
-// A fixed layout on a surface inside a scroll area. Three things run code: "Calcola" runs the
-// calculation command over adapters of the three fields, "Esci" (and closing the window) asks
-// the frame to quit, and every change of the q or the k text hides the result field. Every
-// handler runs guarded, so an error ends it and is shown in the error box.
+// A fixed layout on a surface inside a scroll area. "Calcola" normalises and reads the fields
+// on this thread, evaluates the series on a worker thread (BackgroundEvaluation) and writes the
+// result back here when it arrives; after 200 ms without one the result field shows the
+// progress and the pointer is the busy one. Escape, a change of the q or the k text (which also
+// hides the result field) and a new "Calcola" interrupt a running evaluation; its result is
+// then never written. "Esci" (and closing the window) asks the frame to quit; destroying the
+// window stops the worker. Every handler runs guarded, so an error ends it and is shown in the
+// error box; a fault in the worker is reported here the same way.
 
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+
+#include <memory>
+
+#include "series/background_evaluation.h"
 
 class QScrollArea;
 
@@ -20,6 +29,7 @@ class TForm1 final : public QWidget {
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // The controls; the window owns them.
   QLineEdit* Edit1;  // q
@@ -42,6 +52,8 @@ class TForm1 final : public QWidget {
   void Edit2Change(QObject* Sender);
 
   QScrollArea* ScrollArea() const { return scroll_area_; }
+  // True from a click of "Calcola" until its result (or error) has been handled here.
+  bool EvaluationRunning() const { return evaluation_ != nullptr; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -50,9 +62,20 @@ class TForm1 final : public QWidget {
 
  private:
   void PlaceOuterFrame();
+  void StartEvaluation(const SeriesInput& input);
+  void FinishEvaluation(unsigned generation, const BackgroundOutcome& outcome);
+  // Stops a running evaluation for good: whatever it still delivers is dropped.
+  void DiscardEvaluation();
+  // Escape or an edit while an evaluation runs: stop it and say so in the result field.
+  void InterruptEvaluation();
+  void ShowProgress();
 
   QScrollArea* scroll_area_;
   bool frame_placed_ = false;
+  std::unique_ptr<BackgroundEvaluation> evaluation_;
+  unsigned generation_ = 0;  // of the evaluation whose outcome is still wanted
+  QTimer progress_timer_;
+  bool busy_pointer_ = false;
 };
 
 }  // namespace vadevuz

@@ -165,6 +165,28 @@ def main():
         program.click(ESCI)
         program.wait_exit("Esci")
 
+        # A long evaluation (about 3e10 terms) runs beside the window, which keeps answering;
+        # Esci ends the program at once.
+        program = Program(session, executable, env=point_locale)
+        program.enter(EDIT1, "0.99999999")
+        program.enter(EDIT2, "10")
+        program.click(CALCOLA)
+        time.sleep(0.5)
+        # Copying the result field (which interrupts nothing) makes the program the clipboard's
+        # owner; its answers to clipboard requests then time its event loop.
+        progress = program.read(EDIT3)
+        check(progress.startswith("Calcolo in corso... "), f"the result field shows {progress!r}")
+        slowest = max(session.clipboard_round_trip() for _ in range(5))
+        check(slowest < 0.1, f"the window answers within 100 ms while it evaluates "
+                             f"({slowest * 1000:.1f} ms)")
+        x, y = program.at(ESCI)
+        session.xdotool("mousemove", "--sync", str(x), str(y))
+        started = time.monotonic()
+        session.xdotool("click", "1")
+        program.wait_exit("Esci during a long evaluation")
+        took = time.monotonic() - started
+        check(took < 0.5, f"and it ended within 500 ms ({took * 1000:.0f} ms)")
+
         # The window manager's close request.
         program = Program(session, executable, env=point_locale)
         session.run("wmctrl", "-i", "-c", hex(program.window))

@@ -33,6 +33,7 @@ def wait_for(predicate, timeout, what, interval=0.02):
 class XSession:
     def __init__(self, window_manager=True, screen="1024x768x24"):
         self.processes = []
+        self._probe = None
         self.runtime_dir = tempfile.mkdtemp(prefix="vadevuz-xdg-")
         os.chmod(self.runtime_dir, 0o700)
         self.display_name = self._start_server(screen)
@@ -171,6 +172,27 @@ class XSession:
             out.write(b"\x89PNG\r\n\x1a\n" +
                       chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
                       chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+
+    def clipboard_round_trip(self, timeout=5.0):
+        """Asks the owner of the clipboard for its text and returns the seconds until the answer
+        arrives. The owner answers from its event loop, so this is how long a program that owns
+        the clipboard takes to respond."""
+        if self._probe is None:
+            self._probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        clipboard, target = self._atom("CLIPBOARD"), self._atom("UTF8_STRING")
+        started = time.monotonic()
+        self._probe.convert_selection(clipboard, target, self._atom("VADEVUZ_PROBE"),
+                                      X.CurrentTime)
+        self.x.flush()
+        while time.monotonic() - started < timeout:
+            if not select.select([self.x.fileno()], [], [], 0.05)[0] and not self.x.pending_events():
+                continue
+            answer = self.x.next_event()
+            if answer.type == X.SelectionNotify and answer.requestor.id == self._probe.id:
+                if answer.property == X.NONE:
+                    raise TestFailure("the clipboard's owner refused the request")
+                return time.monotonic() - started
+        raise TestFailure(f"no answer from the clipboard's owner within {timeout} s")
 
     def clipboard(self):
         return self.run("xclip", "-o", "-selection", "clipboard", check=False)

@@ -69,6 +69,8 @@ class FormTest : public QObject {
   static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
   }
+  // The evaluation runs on a worker thread: wait until its result has been written back.
+  void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!form_->EvaluationRunning(), 10000); }
   void Fill(const QString& q, const QString& k) {
     form_->Edit1->setText(q);
     form_->Edit2->setText(k);
@@ -240,6 +242,7 @@ void FormTest::calculation() {
   Fill(q, k);
   form_->Edit3->hide();
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Settle();
   QTEST(form_->Edit1->text(), "q_after");
   QTEST(form_->Edit2->text(), "k_after");
   QTEST(form_->Edit3->text(), "result");
@@ -261,6 +264,7 @@ void FormTest::resultFieldHiding() {
   QFETCH(bool, hides);
   Fill("0.5", "3");
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Settle();
   QCOMPARE(form_->Edit3->text(), QStringLiteral("S(k)= 52"));
   auto* edit = form_->findChild<QLineEdit*>(field);
   QTest::mouseClick(edit, Qt::LeftButton);
@@ -377,6 +381,7 @@ void FormTest::enterAndEscape() {
   Fill("0.5", "3");
   Focus(Control(focus.toLatin1().constData()));
   Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  Settle();
   QCOMPARE(form_->Edit3->text(), calculates ? QStringLiteral("S(k)= 52") : QString());
   QVERIFY(form_->isVisible());
 }
