@@ -1,5 +1,5 @@
-// A click on "Calcola" for the longest inputs: about 10^6 terms summed, and the result field
-// painted. A QtTest benchmark (QBENCHMARK), run by hand:
+// A click on "Calcola" for the longest inputs: about 10^6 terms summed on the worker thread,
+// the result handed back and the result field painted. A QtTest benchmark (QBENCHMARK), run by hand:
 //
 //     QT_QPA_PLATFORM=offscreen build/release/bench/click_bench
 //
@@ -9,6 +9,7 @@
 
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
+#include "tests/ui/window_test_support.h"
 #include "ui/form1.h"
 
 namespace vadevuz {
@@ -40,6 +41,7 @@ class ClickBench : public QObject {
     QBENCHMARK {
       form.Edit3->clear();
       QTest::mouseClick(form.Button1, Qt::LeftButton);
+      testing::WaitForEvaluation(form);
       form.Edit3->repaint();
     }
     QCOMPARE(form.Edit3->text(), result);  // the benchmark measured real calculations

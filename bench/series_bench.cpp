@@ -88,9 +88,9 @@ void BM_BareLoop(benchmark::State& state) {
                                       benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_SeriesSum)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_SeriesSumObserved)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_BareLoop)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_SeriesSum)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_SeriesSumObserved)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_BareLoop)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 // Keeps the median real time of every run besides printing it as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -124,7 +124,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Interleave the repetitions of the loops, so that a noisy neighbour on a shared machine
+  // slows them alike; a flag given on the command line still wins.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

@@ -52,12 +52,7 @@ class WindowMemoryTest : public QObject {
     form.Edit1->setText(QString::fromLatin1(input.q));
     form.Edit2->setText(QString::fromLatin1(input.k));
     form.Button1->click();  // guarded like a real click: a refused text shows the error box
-    // The worker's result arrives as an event: wait for events rather than poll.
-    QElapsedTimer waited;
-    waited.start();
-    while (form.EvaluationRunning() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QVERIFY(!form.EvaluationRunning());
+    QVERIFY(testing::WaitForEvaluation(form));
   }
 };
 

@@ -71,6 +71,17 @@ class BoxCatcher {
   std::vector<SeenBox> seen_;
 };
 
+// Waits, handling events, until the window's evaluation has delivered its result (the result
+// arrives as a queued event from the worker thread). False when it takes longer than `ms`.
+template <class Form>
+bool WaitForEvaluation(const Form& form, int ms = 10000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (form.EvaluationRunning() && waited.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return !form.EvaluationRunning();
+}
+
 }  // namespace vadevuz::testing
 
 // Runs the QtTest class under TApplication, made the way the program makes it.
