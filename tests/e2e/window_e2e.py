@@ -103,6 +103,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("vadevuz")
     parser.add_argument("--screenshot")
+    parser.add_argument("--exit-limit-ms", type=int, default=500,
+                        help="how soon Esci must end a program that is evaluating")
     args = parser.parse_args()
     executable = os.path.abspath(args.vadevuz)
 
@@ -185,7 +187,8 @@ def main():
         session.xdotool("click", "1")
         program.wait_exit("Esci during a long evaluation")
         took = time.monotonic() - started
-        check(took < 0.5, f"and it ended within 500 ms ({took * 1000:.0f} ms)")
+        check(took * 1000 < args.exit_limit_ms,
+              f"and it ended within {args.exit_limit_ms} ms ({took * 1000:.0f} ms)")
 
         # The window manager's close request.
         program = Program(session, executable, env=point_locale)
