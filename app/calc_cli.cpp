@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "  --help         print this text\n"
     "  --version      print the program's name and version\n"
     "\n"
+    "A summation that runs longer than a second shows a progress line on standard error when\n"
+    "that is a terminal.\n"
     "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage.\n";
 
 struct Options {
