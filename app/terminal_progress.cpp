@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "series/progress.h"
+
 namespace vadevuz {
 namespace {
 
@@ -24,7 +26,7 @@ bool TerminalProgress::KeepGoing(std::uint64_t terms) {
   const Clock::time_point now = Clock::now();
   if (now < next_update_) return true;
   next_update_ = now + kUpdateInterval;
-  const std::uint64_t percent = std::min<std::uint64_t>(terms / (estimated_terms_ / 100 + 1), 99);
+  const int percent = PercentDone(terms, estimated_terms_);
   terminal_ << "\rvadevuz-calc: " << percent << "% of about " << estimated_terms_ << " terms"
             << std::flush;
   shown_ = true;

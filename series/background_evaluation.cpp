@@ -1,8 +1,7 @@
 #include "series/background_evaluation.h"
 
-#include <algorithm>
-
 #include "base/fpu_environment.h"
+#include "series/progress.h"
 #include "series/term_estimate.h"
 
 namespace vadevuz {
@@ -29,10 +28,7 @@ BackgroundEvaluation::~BackgroundEvaluation() {
 }
 
 int BackgroundEvaluation::PercentDone() const {
-  if (estimated_terms_ == 0) return 0;
-  const double fraction =
-      static_cast<double>(TermsDone()) / static_cast<double>(estimated_terms_);
-  return static_cast<int>(std::clamp(fraction * 100.0, 0.0, 99.0));
+  return vadevuz::PercentDone(TermsDone(), estimated_terms_);
 }
 
 void BackgroundEvaluation::Run(SeriesInput input, Completion on_done) {

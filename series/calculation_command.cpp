@@ -57,9 +57,10 @@ void ShowResult(const CalculationFields& fields, long double rounded) {
   fields.result.SetText(ResultText(rounded));
 }
 
-EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer) {
+EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer,
+                                SummationPlan plan) {
   EvaluatedSeries evaluated;
-  evaluated.evaluation = EvaluateSeries(input.k, input.q, observer);
+  evaluated.evaluation = EvaluateSeries(input.k, input.q, observer, plan);
   evaluated.rounded = RoundToFiveDecimals(evaluated.evaluation.sum);
   return evaluated;
 }

@@ -55,7 +55,8 @@ struct EvaluatedSeries {
 
 // EvaluateSeries and RoundToFiveDecimals. Touches no field, so it may run on any thread whose
 // floating-point environment is the program's (fpu::ResetEnvironment).
-EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer = nullptr);
+EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer = nullptr,
+                                SummationPlan plan = SummationPlan::Fast);
 
 struct CalculationOutcome {
   SeriesInput input;

@@ -6,7 +6,8 @@
 
 namespace vadevuz {
 
-SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver* observer) {
+SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver* observer,
+                                SummationPlan /*plan*/) {
   if (k == 0) {
     const long double d = 1.0L - q;
     fpu::CheckFaults(d);

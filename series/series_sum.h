@@ -24,6 +24,19 @@ class SummationObserver {
   virtual bool KeepGoing(std::uint64_t terms) = 0;
 };
 
+// How a summation is carried out. Every plan gives the same sum, bit for bit; they differ in
+// the work done and in the term count reported.
+enum class SummationPlan {
+  // Ends as soon as no later term can change the sum, and forms the terms of a long sum on
+  // every core. The program's own plan.
+  Fast,
+  // Ends like Fast, on the calling thread only.
+  OneThread,
+  // The specified loop to its end (the first term below kStopThreshold), on the calling
+  // thread: for checking.
+  Full,
+};
+
 // Raised when a SummationObserver stops a summation. Not an error of the program's error kinds:
 // whoever installs the observer expects it.
 class EvaluationInterrupted {};
@@ -36,7 +49,8 @@ class EvaluationInterrupted {};
 // Raises EZeroDivide, EOverflow or EInvalidOp (environment reset first) when the arithmetic
 // faults; a fault ends the summation within kTermsPerCheck terms.
 SeriesEvaluation EvaluateSeries(std::int32_t k, long double q,
-                                SummationObserver* observer = nullptr);
+                                SummationObserver* observer = nullptr,
+                                SummationPlan plan = SummationPlan::Fast);
 
 // The value of the series, as EvaluateSeries.
 long double SeriesSum(std::int32_t k, long double q);
