@@ -7,10 +7,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "series/calculation_command.h"
 #include "ui/application.h"
 #include "ui/error_report.h"
+#include "ui/field_edit.h"
 #include "ui/layout_font.h"
 #include "ui/line_edit_field.h"
 
@@ -55,7 +57,11 @@ class TLabel final : public QLabel {
 
   void AutoSize() {
     const QString measured = text().isEmpty() ? QStringLiteral(" ") : text();
-    resize(fontMetrics().horizontalAdvance(measured), LineHeight(font()));
+    // An italic last glyph may lean past the text's advance (the "]" of Label11): the width
+    // takes that overhang too, so that no ink is cut off.
+    const QFontMetrics metrics = fontMetrics();
+    const int overhang = std::max(0, -metrics.rightBearing(measured.back()));
+    resize(metrics.horizontalAdvance(measured) + overhang, LineHeight(font()));
   }
 
  protected:
@@ -107,7 +113,7 @@ QLabel* MakeLabel(QWidget* surface, const char* name, int left, int top, const Q
 
 QLineEdit* MakeField(QWidget* surface, const char* name, const QString& accessible_name,
                      int left, int top, int width, QRgb background, QRgb colour) {
-  auto* field = new QLineEdit(surface);
+  auto* field = new TFieldEdit(surface);
   field->setObjectName(QLatin1String(name));
   field->setAccessibleName(accessible_name);
   field->setFont(LayoutFont(19, Bold));

@@ -166,7 +166,10 @@ void FormTest::layout() {
 
   if (kind == Kind::Label) {
     const auto* label = qobject_cast<QLabel*>(control);
-    width = QFontMetrics(font).horizontalAdvance(label->text());
+    // The text's advance, and the overhang of an italic last glyph.
+    const QFontMetrics metrics(font);
+    width = metrics.horizontalAdvance(label->text()) +
+            std::max(0, -metrics.rightBearing(label->text().back()));
     QVERIFY(!label->text().isEmpty());
   }
   QCOMPARE(control->mapTo(form_.get(), QPoint(0, 0)), QPoint(left, top));

@@ -1,0 +1,37 @@
+#pragma once
+// The window's text field: a QLineEdit that behaves and looks like the single-line edit field
+// the layout was drawn with.
+
+#include <QColor>
+#include <QLineEdit>
+
+namespace vadevuz {
+
+// - No length limit: a text of any length can be typed or pasted (QLineEdit's default cuts it
+//   at 32 767 characters).
+// - Up and Down move the caret as Left and Right do, Shift extending the selection the same
+//   way; with Ctrl they move by words, as Ctrl+Left and Ctrl+Right.
+// - Every key pressed in the field ends there: none goes on to the scroll area around the
+//   window's controls, which would scroll the window. The wheel still scrolls it.
+// - A sunken two-pixel bevel as its border, darker on the top and left edges, lighter on the
+//   bottom and right; the inside is the palette's Base. The rest of the look is the
+//   application style's.
+class TFieldEdit final : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit TFieldEdit(QWidget* parent = nullptr);
+  ~TFieldEdit() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The bevel's colours, from the outside in.
+inline constexpr QRgb kBevelOuterTopLeft = qRgb(128, 128, 128);
+inline constexpr QRgb kBevelInnerTopLeft = qRgb(0, 0, 0);
+inline constexpr QRgb kBevelOuterBottomRight = qRgb(255, 255, 255);
+inline constexpr QRgb kBevelInnerBottomRight = qRgb(192, 192, 192);
+inline constexpr int kBevelWidth = 2;
+
+}  // namespace vadevuz
