@@ -6,7 +6,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   # the window
-  qt6-base-dev libgl-dev fonts-liberation2
+  qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   # tests and benchmark
   googletest libgtest-dev libbenchmark-dev locales
   # packaging and its tests
