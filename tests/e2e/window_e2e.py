@@ -7,6 +7,7 @@ with xdotool as a person would, read back through the clipboard.
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -33,10 +34,11 @@ def check(condition, message):
 class Program:
     """One run of vadevuz in the session."""
 
-    def __init__(self, session, executable, env=None):
+    def __init__(self, session, executable, env=None, arguments=()):
         self.session = session
         self.log = tempfile.TemporaryFile()
-        self.process = session.start([executable], env=env, stdout=self.log, stderr=self.log)
+        self.process = session.start([executable, *arguments], env=env, stdout=self.log,
+                                     stderr=self.log)
         self.window = session.wait_window(WINDOW_TITLE)
         # The window is placed once it has been framed; wait until it stands still.
         wait_for(lambda: session.outer_geometry(self.window) == OUTER, 5,
@@ -97,6 +99,55 @@ def without_display(executable):
     check(result.returncode == 1, f"exit code 1 without a display (got {result.returncode})")
     expected = "Exception ENoDisplay in module vadevuz at 00000000.\nCannot open the display.\n"
     check(result.stderr == expected, "the last-resort text on standard error without a display")
+
+
+def quit_signals(session, executable, env):
+    """SIGTERM, SIGHUP and SIGINT end the program as Esci does, also while it evaluates and while
+    the error box is open: exit code 0 and nothing on standard error."""
+    def ended_quietly(program, how):
+        program.wait_exit(how)
+        program.log.seek(0)
+        output = program.log.read().decode(errors="replace").strip()
+        check(output == "", f"nothing on standard error after {how} ({output!r})")
+
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        program = Program(session, executable, env=env)
+        program.process.send_signal(number)
+        ended_quietly(program, number.name)
+
+    program = Program(session, executable, env=env)
+    session.xdotool("mousemove", "0", "0")  # away: a move to where the pointer is never syncs
+    program.enter(EDIT1, "0.99999999")
+    program.enter(EDIT2, "10")
+    program.click(CALCOLA)
+    time.sleep(0.5)
+    progress = program.read(EDIT3)
+    check(progress.startswith("Calcolo in corso... "), f"an evaluation runs ({progress!r})")
+    program.process.send_signal(signal.SIGTERM)
+    ended_quietly(program, "SIGTERM during a long evaluation")
+
+    program = Program(session, executable, env=env)
+    program.enter(EDIT1, "abc")
+    program.click(CALCOLA)
+    session.wait_window("vadevuz", timeout=10)
+    program.process.send_signal(signal.SIGTERM)
+    ended_quietly(program, "SIGTERM while the error box is open")
+    check(session.window_titled("vadevuz") is None, "the error box is gone too")
+
+
+def toolkit_options_ignored(session, executable, env):
+    """The program reads no command line: Qt's own options change nothing."""
+    program = Program(session, executable, env=env,
+                      arguments=("-qwindowtitle", "X", "-reverse", "-platform", "offscreen",
+                                 "-style", "Windows"))
+    check(session.window_titled("X") is None, "-qwindowtitle X leaves the title Serie S(k)")
+    session.xdotool("mousemove", "0", "0")
+    x0, y0 = program.origin
+    check(session.pixel(x0 + 209, y0 + 1) == AQUA and
+          session.pixel(x0 + 144 + 73 - 8, y0 + 224 + 16) == SILVER,
+          "-reverse does not mirror the layout")
+    program.click(ESCI)  # where it stands unmirrored
+    program.wait_exit("Esci, with Qt's options on the command line")
 
 
 def main():
@@ -206,6 +257,9 @@ def main():
         check(program.read(EDIT1) == "0,001", "and the q field shows 0,001")
         session.xdotool("key", "alt+F4")
         program.wait_exit("Alt+F4")
+
+        quit_signals(session, executable, point_locale)
+        toolkit_options_ignored(session, executable, point_locale)
     print("window_e2e: all checks passed")
 
 
