@@ -23,6 +23,10 @@ const QString kLongQ = QStringLiteral("0.99999999");
 // So close to 1 that the sum would take centuries.
 const QString kEndlessQ = QStringLiteral("0.99999999999999999");
 
+// The result field shows nothing new for the first 200 ms of an evaluation (a few ms of slack
+// for the timer's rounding).
+constexpr qint64 kQuietMs = 195;
+
 const QRegularExpression kProgress(QStringLiteral("^Calcolo in corso\\.\\.\\. (\\d{1,2})%$"));
 const QRegularExpression kProgressWithTimeLeft(QStringLiteral(
     "^Calcolo in corso\\.\\.\\. (\\d{1,2})% \\(ancora circa (\\d+) "
@@ -194,7 +198,7 @@ void LongEvaluationTest::progressAfterTheDelayThenTimeLeft() {
   const std::vector<FieldEvent> texts = log.Texts();
   QVERIFY2(texts.size() >= 3, qPrintable(log.Dump()));
   QVERIFY2(!log.EverShown(), qPrintable(log.Dump()));  // it was on view all along
-  QVERIFY2(texts.front().ms >= EvaluationController::kProgressDelayMs - 5, qPrintable(log.Dump()));
+  QVERIFY2(texts.front().ms >= kQuietMs, qPrintable(log.Dump()));
   QCOMPARE(texts.back().text, QStringLiteral("Calcolo interrotto"));
   int percent = 0;
   bool time_left_seen = false;
@@ -273,7 +277,7 @@ void LongEvaluationTest::hiddenFieldShowsOnlyTheNewText() {
   QCOMPARE(events[1].kind, FieldEvent::Shown);
   QCOMPARE(events[1].text, events[0].text);
   if (q == kLongQ) {
-    QVERIFY2(events[0].ms >= EvaluationController::kProgressDelayMs - 5, qPrintable(log.Dump()));
+    QVERIFY2(events[0].ms >= kQuietMs, qPrintable(log.Dump()));
     QCOMPARE(events.back().text, QStringLiteral("Calcolo interrotto"));
   } else {
     QCOMPARE(events.size(), std::size_t{2});  // in one step, and nothing after the result
