@@ -44,6 +44,7 @@ EvaluationController::~EvaluationController() { Discard(); }
 
 void EvaluationController::Calculate() {
   const bool dropped = Running();
+  const bool reveal = show_pending_;
   Discard();
   LineEditField q(q_);
   LineEditField k(k_);
@@ -53,7 +54,10 @@ void EvaluationController::Calculate() {
     input = PrepareCalculation({q, k, result});
   } catch (...) {
     // The dropped evaluation's progress must not stay in the field with nothing running.
-    if (dropped) WriteResult(QLatin1String(kInterruptedText));
+    if (dropped) {
+      WriteResult(QLatin1String(kInterruptedText));
+      Reveal(reveal);
+    }
     throw;
   }
   Start(input);

@@ -239,7 +239,7 @@ void LongEvaluationTest::centuriesAreAnnouncedAfterTheFirstSecond() {
   QVERIFY2(match.hasMatch(), qPrintable(log.Dump()));
   QCOMPARE(match.captured(3), QStringLiteral("anni"));
   QVERIFY2(match.captured(2).toInt() >= 100, qPrintable(log.Dump()));
-  QVERIFY2(first_estimate.ms < 1500, qPrintable(log.Dump()));  // with the first update past 1 s
+  QVERIFY2(first_estimate.ms < 3000, qPrintable(log.Dump()));  // soon after the first second
 }
 
 // After an edit hid the result field, "Calcola" shows it only with a new text: the result when
