@@ -18,18 +18,21 @@ std::string_view MessageText(MessageId id) {
   return {};
 }
 
-std::optional<std::string> FormatMessage(MessageId id, std::string_view argument) {
-  const std::string_view text = MessageText(id);
-  const std::size_t at = text.find("%s");
-  const std::size_t length =
-      at == std::string_view::npos ? text.size() : text.size() - 2 + argument.size();
-  if (length > kMaxMessageLength) return std::nullopt;
+std::optional<std::string> FormatMessage(MessageId id,
+                                         std::span<const std::string_view> arguments) {
+  const std::string_view pattern = MessageText(id);
   std::string out;
-  out.reserve(length);
-  if (at == std::string_view::npos) {
-    out.append(text);
-  } else {
-    out.append(text.substr(0, at)).append(argument).append(text.substr(at + 2));
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const bool placeholder = pattern[i] == '%' && i + 1 < pattern.size() &&
+                             (pattern[i + 1] == 's' || pattern[i + 1] == 'p');
+    if (placeholder && next < arguments.size()) {
+      out.append(arguments[next++]);
+      ++i;
+    } else {
+      out.push_back(pattern[i]);
+    }
+    if (out.size() > kMaxMessageLength) return std::nullopt;
   }
   return out;
 }

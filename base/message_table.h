@@ -1,7 +1,9 @@
 #pragma once
 // The numbered message table: every message text the program shows comes from here.
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,8 +28,14 @@ std::string_view MessageText(MessageId id);
 // Longest message a template may expand to; a longer result is replaced by FormatTooLong.
 inline constexpr std::size_t kMaxMessageLength = 4096;
 
-// The entry with `argument` put in place of its first "%s"; std::nullopt when the result
-// would be longer than kMaxMessageLength.
-std::optional<std::string> FormatMessage(MessageId id, std::string_view argument);
+// The entry with its placeholders ("%s", and "%p" for a code position) replaced by
+// `arguments` in their order; placeholders beyond the last argument stay as they are.
+// std::nullopt when the result would be longer than kMaxMessageLength.
+std::optional<std::string> FormatMessage(MessageId id, std::span<const std::string_view> arguments);
+
+// The entry with `argument` put in place of its first placeholder.
+inline std::optional<std::string> FormatMessage(MessageId id, std::string_view argument) {
+  return FormatMessage(id, std::span<const std::string_view>(&argument, 1));
+}
 
 }  // namespace vadevuz

@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "numtext/decimal_separator.h"
+#include "ui/application_title.h"
 #include "ui/error_report.h"
 #include "ui/layout_font.h"
 
@@ -55,8 +56,8 @@ std::unique_ptr<TApplication> TApplication::Create(int& argc, char** argv) {
 }
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv),
-      title_(TitleFromExecutablePath(QString::fromStdString(ExecutablePath()))) {
+    : QApplication(argc, argv) {
+  ApplicationTitle();  // derived here, once
   // The window font is the application's: the toolkit's default face is never loaded, and
   // the message boxes speak in the window's face.
   setFont(LayoutFont(11, FontStyle::Regular));
@@ -74,23 +75,6 @@ int TApplication::Run(QWidget& main_window) {
 bool TApplication::event(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) RunGuarded([] { LoadDecimalSeparator(); });
   return QApplication::event(event);
-}
-
-QString TitleFromExecutablePath(const QString& path) {
-  QString name = path.mid(path.lastIndexOf(u'/') + 1);
-  const qsizetype dot = name.indexOf(u'.');
-  if (dot >= 0) name.truncate(dot);
-  if (!name.isEmpty()) {
-    const qsizetype first = name.size() > 1 && name.at(0).isHighSurrogate() ? 2 : 1;
-    name = name.left(first) + name.mid(first).toLower();
-  }
-  return name.left(255);
-}
-
-QString ApplicationTitle() {
-  if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance()))
-    return application->Title();
-  return TitleFromExecutablePath(QString::fromStdString(ExecutablePath()));
 }
 
 void RequestQuit() {

@@ -8,13 +8,11 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "base/message_table.h"
-#include "ui/application.h"
+#include "ui/application_title.h"
 
 namespace vadevuz {
 namespace {
@@ -102,22 +100,10 @@ std::string LastResortText(std::string_view kind, std::string_view executable_pa
   std::string_view module = executable_path.substr(executable_path.rfind('/') + 1);
   module = module.substr(0, 63);
   const std::string_view suffix = !message.empty() && message.back() != '.' ? "." : "";
-  const std::string_view arguments[] = {kind, module, "00000000", message, suffix};
-
-  // Fill the template's "%s" and "%p" placeholders in their order.
-  const std::string_view pattern = MessageText(MessageId::ExceptionInModule);
-  std::string text;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'p') &&
-        next < std::size(arguments)) {
-      text.append(arguments[next++]);
-      ++i;
-    } else {
-      text.push_back(pattern[i]);
-    }
-  }
-  return text;
+  // Cut so that the whole text always fits in a message.
+  const std::string_view arguments[] = {kind.substr(0, kMaxLastResortKind), module, "00000000",
+                                        message.substr(0, kMaxLastResortMessage), suffix};
+  return FormatMessage(MessageId::ExceptionInModule, arguments).value_or(std::string(kind));
 }
 
 void ReportStartupFailure() noexcept {
@@ -135,11 +121,6 @@ void ReportStartupFailure() noexcept {
       std::fputc('\n', stderr);
     }
   });
-}
-
-std::string ExecutablePath() {
-  std::error_code ignored;
-  return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
 
 }  // namespace vadevuz

@@ -6,6 +6,7 @@
 // program runs its body through RunGuarded (or is connected through Guarded), which catches
 // everything and reports it here; the event then counts as handled.
 
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -45,10 +46,15 @@ auto Guarded(Body body) {
   return [body = std::move(body)]() noexcept { RunGuarded(body); };
 }
 
+// How much of an error's kind name and message the last-resort text quotes at most.
+inline constexpr std::size_t kMaxLastResortKind = 255;
+inline constexpr std::size_t kMaxLastResortMessage = 3072;
+
 // The last-resort text: "Exception <kind> in module <module> at 00000000." and a line feed,
 // then the message and a "." where the message is not empty and does not end with one.
 // `module` is the part of `executable_path` after its last "/", at most 63 characters. Errors
-// carry no code position, so the position is 00000000.
+// carry no code position, so the position is 00000000. Kind and message are cut to the limits
+// above, so the text always fits in a message.
 std::string LastResortText(std::string_view kind, std::string_view executable_path,
                            std::string_view message);
 
@@ -56,8 +62,5 @@ std::string LastResortText(std::string_view kind, std::string_view executable_pa
 // application-modal "Application Error" box when the toolkit is running, else the text on
 // standard error. The caller then ends the program with exit code 1.
 void ReportStartupFailure() noexcept;
-
-// The full path of the running executable.
-std::string ExecutablePath();
 
 }  // namespace vadevuz

@@ -8,13 +8,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 
-#include "series/calculation_command.h"
 #include "ui/application.h"
 #include "ui/error_report.h"
 #include "ui/field_edit.h"
 #include "ui/layout_font.h"
-#include "ui/line_edit_field.h"
 
 namespace vadevuz {
 namespace {
@@ -27,13 +26,6 @@ constexpr QRgb clYellow = qRgb(255, 255, 0);
 constexpr QRgb clBlue = qRgb(0, 0, 255);
 constexpr QRgb clSilver = qRgb(192, 192, 192);
 constexpr QRgb clLime = qRgb(0, 255, 0);
-
-// The result field's texts while an evaluation runs, and after it was interrupted.
-constexpr auto kProgressText = "Calcolo in corso... %1%";
-constexpr auto kInterruptedText = "Calcolo interrotto";
-// How long an evaluation runs before the progress shows, and how often it is updated then.
-constexpr int kProgressDelayMs = 200;
-constexpr int kProgressIntervalMs = 100;
 
 // Outer geometry of the window, frame and title bar included.
 constexpr QPoint kOuterPosition(225, 110);
@@ -157,7 +149,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), scroll_area_(new QScrollArea(
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_area_);
-  auto* surface = new QWidget;
+  // Owned here until the scroll area takes it, so that a failure meanwhile frees it.
+  auto owned_surface = std::make_unique<QWidget>();
+  QWidget* surface = owned_surface.get();
   surface->setObjectName(QStringLiteral("Surface"));
 
   Edit1 = MakeField(surface, "Edit1", QStringLiteral("q"), 144, 184, 129, clSilver, clRed);
@@ -187,7 +181,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), scroll_area_(new QScrollArea(
   QRect extent;
   for (const QWidget* control : surface->findChildren<QWidget*>()) extent |= control->geometry();
   surface->resize(extent.right() + 1, extent.bottom() + 1);
-  scroll_area_->setWidget(surface);
+  scroll_area_->setWidget(owned_surface.release());
+  evaluation_.emplace(*Edit1, *Edit2, *Edit3);
 
   setTabOrder(Edit1, Edit2);
   setTabOrder(Edit2, Edit3);
@@ -202,96 +197,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), scroll_area_(new QScrollArea(
 
   // Escape does nothing but interrupt a running evaluation.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, Guarded([this] { InterruptEvaluation(); }));
-  progress_timer_.setSingleShot(false);
-  connect(&progress_timer_, &QTimer::timeout, this, Guarded([this] { ShowProgress(); }));
+  connect(escape, &QShortcut::activated, this, Guarded([this] { evaluation_->Interrupt(); }));
 
   // The client area until the window manager's frame is known (PlaceOuterFrame).
   move(kOuterPosition);
   resize(kOuterSize);
 }
 
-TForm1::~TForm1() { DiscardEvaluation(); }
+TForm1::~TForm1() = default;  // the controller goes first and stops the worker
 
 void TForm1::Button2Click(QObject* /*Sender*/) { RequestQuit(); }
 
-void TForm1::Button1Click(QObject* /*Sender*/) {
-  DiscardEvaluation();  // a new click starts over with the fields as they stand now
-  LineEditField q(*Edit1);
-  LineEditField k(*Edit2);
-  LineEditField result(*Edit3);
-  StartEvaluation(PrepareCalculation({q, k, result}));
-}
+void TForm1::Button1Click(QObject* /*Sender*/) { evaluation_->Calculate(); }
 
-void TForm1::Edit1Change(QObject* /*Sender*/) {
-  Edit3->hide();
-  InterruptEvaluation();
-}
+void TForm1::Edit1Change(QObject* /*Sender*/) { evaluation_->HideResult(); }
 
-void TForm1::Edit2Change(QObject* /*Sender*/) {
-  Edit3->hide();
-  InterruptEvaluation();
-}
-
-void TForm1::StartEvaluation(const SeriesInput& input) {
-  const unsigned generation = ++generation_;
-  // The completion runs on the worker thread: it only queues the outcome to this thread. The
-  // queued call dies with the window, and the window stops the worker before it goes.
-  evaluation_ = std::make_unique<BackgroundEvaluation>(
-      input, [this, generation](const BackgroundOutcome& outcome) {
-        QMetaObject::invokeMethod(
-            this, [this, generation, outcome] {
-              RunGuarded([&] { FinishEvaluation(generation, outcome); });
-            },
-            Qt::QueuedConnection);
-      });
-  progress_timer_.start(kProgressDelayMs);
-}
-
-void TForm1::FinishEvaluation(unsigned generation, const BackgroundOutcome& outcome) {
-  if (generation != generation_ || evaluation_ == nullptr) return;  // discarded meanwhile
-  DiscardEvaluation();
-  switch (outcome.status) {
-    case BackgroundOutcome::Status::Done: {
-      LineEditField q(*Edit1);
-      LineEditField k(*Edit2);
-      LineEditField result(*Edit3);
-      ShowResult({q, k, result}, outcome.evaluated.rounded);
-      break;
-    }
-    case BackgroundOutcome::Status::Failed:
-      std::rethrow_exception(outcome.error);  // reported by the guard, as on this thread
-    case BackgroundOutcome::Status::Interrupted:
-      break;  // only this window interrupts, and it has dropped the evaluation by then
-  }
-}
-
-void TForm1::DiscardEvaluation() {
-  ++generation_;
-  evaluation_.reset();  // interrupts and joins: the worker stops within a few hundred terms
-  progress_timer_.stop();
-  if (busy_pointer_) {
-    QApplication::restoreOverrideCursor();
-    busy_pointer_ = false;
-  }
-}
-
-void TForm1::InterruptEvaluation() {
-  if (evaluation_ == nullptr) return;
-  DiscardEvaluation();
-  LineEditField(*Edit3).SetText(kInterruptedText);
-}
-
-void TForm1::ShowProgress() {
-  if (evaluation_ == nullptr) return;
-  if (!busy_pointer_) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    busy_pointer_ = true;
-    progress_timer_.setInterval(kProgressIntervalMs);
-  }
-  LineEditField(*Edit3).SetText(
-      QString::fromLatin1(kProgressText).arg(evaluation_->PercentDone()).toStdString());
-}
+void TForm1::Edit2Change(QObject* /*Sender*/) { evaluation_->HideResult(); }
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -1,24 +1,22 @@
 #pragma once
 // Form1, the program's one window.
 //
-// A fixed layout on a surface inside a scroll area. "Calcola" normalises and reads the fields
-// on this thread, evaluates the series on a worker thread (BackgroundEvaluation) and writes the
-// result back here when it arrives; after 200 ms without one the result field shows the
-// progress and the pointer is the busy one. Escape, a change of the q or the k text (which also
+// A fixed layout on a surface inside a scroll area. "Calcola" runs the calculation through an
+// EvaluationController, which evaluates the series on a worker thread and writes the progress
+// and the result into the result field. Escape, a change of the q or the k text (which also
 // hides the result field) and a new "Calcola" interrupt a running evaluation; its result is
 // then never written. "Esci" (and closing the window) asks the frame to quit; destroying the
 // window stops the worker. Every handler runs guarded, so an error ends it and is shown in the
 // error box; a fault in the worker is reported here the same way.
 
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
-#include <memory>
+#include <optional>
 
-#include "series/background_evaluation.h"
+#include "ui/evaluation_controller.h"
 
 class QScrollArea;
 
@@ -53,7 +51,7 @@ class TForm1 final : public QWidget {
 
   QScrollArea* ScrollArea() const { return scroll_area_; }
   // True from a click of "Calcola" until its result (or error) has been handled here.
-  bool EvaluationRunning() const { return evaluation_ != nullptr; }
+  bool EvaluationRunning() const { return evaluation_->Running(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -62,20 +60,10 @@ class TForm1 final : public QWidget {
 
  private:
   void PlaceOuterFrame();
-  void StartEvaluation(const SeriesInput& input);
-  void FinishEvaluation(unsigned generation, const BackgroundOutcome& outcome);
-  // Stops a running evaluation for good: whatever it still delivers is dropped.
-  void DiscardEvaluation();
-  // Escape or an edit while an evaluation runs: stop it and say so in the result field.
-  void InterruptEvaluation();
-  void ShowProgress();
 
   QScrollArea* scroll_area_;
   bool frame_placed_ = false;
-  std::unique_ptr<BackgroundEvaluation> evaluation_;
-  unsigned generation_ = 0;  // of the evaluation whose outcome is still wanted
-  QTimer progress_timer_;
-  bool busy_pointer_ = false;
+  std::optional<EvaluationController> evaluation_;  // made once the fields exist
 };
 
 }  // namespace vadevuz

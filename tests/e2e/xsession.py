@@ -14,6 +14,13 @@ import zlib
 from Xlib import X, Xatom, display as xdisplay
 
 
+# The desktop's settings that change a Qt program's looks and sizes: none of them reaches the
+# programs started here, which get the style whose colours the tests check instead.
+DESKTOP_SETTINGS = ("QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR",
+                    "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI")
+TESTED_STYLE = "Fusion"
+
+
 class TestFailure(Exception):
     pass
 
@@ -38,8 +45,10 @@ class XSession:
         os.chmod(self.runtime_dir, 0o700)
         self.display_name = self._start_server(screen)
         self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
-        self.env.update(DISPLAY=self.display_name, XDG_RUNTIME_DIR=self.runtime_dir)
+                    if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")
+                    and k not in DESKTOP_SETTINGS}
+        self.env.update(DISPLAY=self.display_name, XDG_RUNTIME_DIR=self.runtime_dir,
+                        QT_STYLE_OVERRIDE=TESTED_STYLE)
         self.x = xdisplay.Display(self.display_name)
         self.root = self.x.screen().root
         if window_manager:

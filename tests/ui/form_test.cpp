@@ -418,7 +418,6 @@ void FormTest::errorBox() {
   QCOMPARE(catcher.Seen().size(), std::size_t{1});
   const testing::SeenBox& box = catcher.Seen().front();
   QCOMPARE(box.title, QStringLiteral("ui_form_tests"));  // this executable's name
-  QCOMPARE(box.title, ApplicationTitle());
   QTEST(box.text, "message");
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.button_count, qsizetype{1});

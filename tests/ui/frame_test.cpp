@@ -11,6 +11,7 @@
 
 #include "numtext/decimal_separator.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/application_title.h"
 
 namespace vadevuz {
 
@@ -134,7 +135,7 @@ void FrameTest::errorBox() {
   QCOMPARE(catcher.Seen().size(), std::size_t{1});
   const testing::SeenBox& box = catcher.Seen().front();
   QCOMPARE(box.text, text);
-  QCOMPARE(box.title, ApplicationTitle());
+  QCOMPARE(box.title, QStringLiteral("ui_frame_tests"));  // this executable's name
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.button_count, qsizetype{1});
   QVERIFY(box.ok_button);
@@ -181,6 +182,11 @@ void FrameTest::lastResortText_data() {
   QTest::newRow("module_at_most_63") << "E" << "/x/" + QString(70, 'm') << "m"
                                      << "Exception E in module " + QString(63, 'm') +
                                             " at 00000000.\nm.";
+  // Longer than a message may be: kind and message are cut, the text is still whole.
+  QTest::newRow("long_kind_and_message_cut")
+      << QString(300, 'K') << "/x/vadevuz" << QString(5000, 'x')
+      << "Exception " + QString(255, 'K') + " in module vadevuz at 00000000.\n" +
+             QString(3072, 'x') + ".";
 }
 
 void FrameTest::lastResortText() {

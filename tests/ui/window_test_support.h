@@ -84,12 +84,30 @@ bool WaitForEvaluation(const Form& form, int ms = 10000) {
 
 }  // namespace vadevuz::testing
 
-// Runs the QtTest class under TApplication, made the way the program makes it.
+namespace vadevuz::testing {
+
+// The desktop settings that change the window's looks and sizes are not the tests': they are
+// cleared before the toolkit starts.
+inline void ClearDesktopSettings() {
+  for (const char* name : {"QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR",
+                           "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"})
+    qunsetenv(name);
+}
+
+// The style whose colours and metrics the tests assert on.
+inline bool UseTestedStyle() { return QApplication::setStyle(QStringLiteral("Fusion")) != nullptr; }
+
+}  // namespace vadevuz::testing
+
+// Runs the QtTest class under TApplication, made the way the program makes it, in the Fusion
+// style and without the desktop's style, theme or scale settings.
 #define VADEVUZ_UI_TEST_MAIN(TestClass)                                              \
   int main(int argc, char** argv) {                                                   \
     vadevuz::fpu::ResetEnvironment();                                                 \
     vadevuz::OutOfMemoryError();                                                      \
+    vadevuz::testing::ClearDesktopSettings();                                         \
     const auto application = vadevuz::TApplication::Create(argc, argv);              \
+    if (!vadevuz::testing::UseTestedStyle()) qFatal("the Fusion style is missing");  \
     TestClass test;                                                                   \
     QTEST_SET_MAIN_SOURCE_PATH                                                        \
     return QTest::qExec(&test, argc, argv);                                           \

@@ -1,0 +1,172 @@
+#include "ui/evaluation_controller.h"
+
+#include <QApplication>
+#include <utility>
+
+#include "series/calculation_command.h"
+#include "series/progress.h"
+#include "ui/error_report.h"
+#include "ui/line_edit_field.h"
+#include "ui/progress_text.h"
+
+namespace vadevuz {
+namespace {
+
+// The result field as the calculation command sees it: showing it while it is hidden only
+// notes that it is wanted, for the controller to show it with the evaluation's first text.
+class DeferredShowField final : public TextField {
+ public:
+  DeferredShowField(QLineEdit& edit, bool& show_pending)
+      : edit_(edit), field_(edit), show_pending_(show_pending) {}
+
+  std::string Text() const override { return field_.Text(); }
+  void SetText(const std::string& text) override { field_.SetText(text); }
+  void SetVisible(bool visible) override {
+    show_pending_ = visible && edit_.isHidden();
+    if (!show_pending_) field_.SetVisible(visible);
+  }
+
+ private:
+  QLineEdit& edit_;
+  LineEditField field_;
+  bool& show_pending_;
+};
+
+}  // namespace
+
+EvaluationController::EvaluationController(QLineEdit& q, QLineEdit& k, QLineEdit& result)
+    : q_(q), k_(k), result_(result) {
+  progress_timer_.setTimerType(Qt::PreciseTimer);  // never before the delay
+  connect(&progress_timer_, &QTimer::timeout, this, Guarded([this] { ShowProgress(); }));
+}
+
+EvaluationController::~EvaluationController() { Discard(); }
+
+void EvaluationController::Calculate() {
+  const bool dropped = Running();
+  const bool reveal = show_pending_;
+  Discard();
+  LineEditField q(q_);
+  LineEditField k(k_);
+  DeferredShowField result(result_, show_pending_);
+  SeriesInput input;
+  try {
+    input = PrepareCalculation({q, k, result});
+  } catch (...) {
+    // The dropped evaluation's progress must not stay in the field with nothing running.
+    if (dropped) {
+      WriteResult(QLatin1String(kInterruptedText));
+      Reveal(reveal);
+    }
+    throw;
+  }
+  Start(input);
+}
+
+void EvaluationController::Interrupt() {
+  if (!Running()) return;
+  const bool reveal = show_pending_;
+  Discard();
+  WriteResult(QLatin1String(kInterruptedText));
+  Reveal(reveal);
+}
+
+void EvaluationController::HideResult() {
+  show_pending_ = false;
+  LineEditField(result_).SetVisible(false);
+  if (!Running()) return;
+  Discard();
+  WriteResult(QLatin1String(kInterruptedText));
+}
+
+void EvaluationController::Start(const SeriesInput& input) {
+  auto delivery = std::make_shared<Delivery>();
+  // The completion runs on the worker thread and must not fail there: it copies the outcome
+  // into the delivery made here and asks this thread to collect it. Should that request find
+  // no memory, the progress timer collects the outcome all the same. The queued call dies with
+  // this object, which stops the worker before it goes.
+  auto completion = [this, delivery](const BackgroundOutcome& outcome) noexcept {
+    delivery->outcome = outcome;
+    delivery->ready.store(true, std::memory_order_release);
+    try {
+      QMetaObject::invokeMethod(
+          this, [this, delivery] { RunGuarded([&] { Collect(delivery); }); },
+          Qt::QueuedConnection);
+    } catch (...) {
+    }
+  };
+  delivery_ = delivery;
+  elapsed_.start();
+  progress_timer_.start(kProgressDelayMs);
+  try {
+    evaluation_ = std::make_unique<BackgroundEvaluation>(input, std::move(completion));
+  } catch (...) {
+    Discard();
+    throw;
+  }
+}
+
+void EvaluationController::Collect(const std::shared_ptr<Delivery>& delivery) {
+  if (delivery != delivery_ || !delivery->ready.load(std::memory_order_acquire)) return;
+  const BackgroundOutcome outcome = delivery->outcome;
+  const bool reveal = show_pending_;
+  Discard();
+  Finish(outcome, reveal);
+}
+
+void EvaluationController::Finish(const BackgroundOutcome& outcome, bool reveal) {
+  switch (outcome.status) {
+    case BackgroundOutcome::Status::Done: {
+      LineEditField q(q_);
+      LineEditField k(k_);
+      LineEditField result(result_);
+      ShowResult({q, k, result}, outcome.evaluated.rounded);
+      Reveal(reveal);  // with the result already in it
+      break;
+    }
+    case BackgroundOutcome::Status::Failed:
+      Reveal(reveal);  // the command shows the field before it evaluates
+      std::rethrow_exception(outcome.error);  // reported by the guard, as on this thread
+    case BackgroundOutcome::Status::Interrupted:
+      break;  // only this controller interrupts, and it has dropped the evaluation by then
+  }
+}
+
+void EvaluationController::ShowProgress() {
+  if (!Running()) return;
+  if (delivery_->ready.load(std::memory_order_acquire)) {
+    Collect(std::shared_ptr<Delivery>(delivery_));  // a copy: Collect drops delivery_
+    return;
+  }
+  if (!busy_pointer_) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    busy_pointer_ = true;
+    progress_timer_.setInterval(kProgressIntervalMs);
+  }
+  const std::uint64_t done = evaluation_->TermsDone();
+  const std::uint64_t estimate = evaluation_->EstimatedTerms();
+  const double seconds = static_cast<double>(elapsed_.nsecsElapsed()) / 1e9;
+  WriteResult(ProgressText(PercentDone(done, estimate), TimeLeft(done, estimate, seconds)));
+  Reveal(std::exchange(show_pending_, false));
+}
+
+void EvaluationController::Discard() {
+  show_pending_ = false;
+  delivery_.reset();
+  evaluation_.reset();  // interrupts and joins: the worker stops within a few hundred terms
+  progress_timer_.stop();
+  if (busy_pointer_) {
+    QApplication::restoreOverrideCursor();
+    busy_pointer_ = false;
+  }
+}
+
+void EvaluationController::WriteResult(const QString& text) {
+  LineEditField(result_).SetText(text.toStdString());
+}
+
+void EvaluationController::Reveal(bool reveal) {
+  if (reveal) LineEditField(result_).SetVisible(true);
+}
+
+}  // namespace vadevuz
