@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "exactly as the window's \"Calcola\" does, and prints the fields as the calculation left\n"
     "them: q=..., k=..., then the result (for example S(k)= 52).\n"
     "\n"
-    "  --separator=C  use the one character C as decimal separator (default: the locale's)\n"
+    "  --separator=C  use the one character C as decimal separator (default: the locale's);\n"
+    "                 not a digit, sign, blank, E, e, $ or control character\n"
     "  --trace        also print terms=, sum= and qvalue= (terms summed, unrounded sum and q\n"
     "                 as read, both in C's %La form)\n"
     "  --batch        read lines Q<TAB>K from standard input and write for each one line\n"
@@ -47,7 +48,9 @@ struct Options {
   std::vector<std::string> operands;
 };
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
+// The options, or nothing for a usage error; `reason` then says why when the usage text alone
+// would not.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& reason) {
   Options options;
   bool options_done = false;
   for (const std::string& arg : args) {
@@ -64,6 +67,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--batch") {
       options.batch = true;
     } else if (arg.compare(0, 12, "--separator=") == 0 && arg.size() == 13) {
+      if (!IsSafeDecimalSeparator(arg[12])) {
+        reason = "a digit, sign, blank, E, e, $ or control character as decimal separator "
+                 "would make the substitute texts 0,001, 0,5 and -0,5 read as other numbers";
+        return std::nullopt;
+      }
       options.separator = arg[12];
     } else {
       return std::nullopt;
@@ -168,8 +176,10 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out,
 
 int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, bool err_is_terminal) {
-  const std::optional<Options> options = ParseOptions(args);
+  std::string usage_reason;
+  const std::optional<Options> options = ParseOptions(args, usage_reason);
   if (!options) {
+    if (!usage_reason.empty()) err << "vadevuz-calc: " << usage_reason << '\n';
     err << kUsage;
     return 2;
   }

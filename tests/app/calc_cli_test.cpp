@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "numtext/decimal_separator.h"
 
 namespace vadevuz {
 namespace {
@@ -90,6 +97,105 @@ TEST(CalcCliTest, UsageErrors) {
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--batch"), std::string::npos);
+}
+
+// Each of these separators would turn a substitute text into another number (--separator=5
+// makes an empty q 055) or into no number.
+TEST(CalcCliTest, UnsafeSeparatorsAreRefused) {
+  for (const char separator : {'0', '5', '9', '+', '-', ' ', 'E', 'e', '$', '\t', '\n', '\x01',
+                               '\x1F', '\x7F'}) {
+    SCOPED_TRACE(static_cast<int>(separator));
+    EXPECT_FALSE(IsSafeDecimalSeparator(separator));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {std::string("--separator=") + separator, "", ""},
+             {std::string("--separator=") + separator, "--batch"}}) {
+      const CliRun run = Cli(args, "\t\n");
+      EXPECT_EQ(run.code, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.rfind("vadevuz-calc: a digit, sign, blank, E, e, $ or control character "
+                              "as decimal separator would make the substitute texts",
+                              0),
+                0u)
+          << run.err;
+      EXPECT_NE(run.err.find("Usage: vadevuz-calc"), std::string::npos);
+    }
+  }
+  for (const char separator : {',', '.', '/', '_', 'x', 'D', '\'', '\xA0'}) {
+    SCOPED_TRACE(static_cast<int>(separator));
+    EXPECT_TRUE(IsSafeDecimalSeparator(separator));
+    const std::string s(1, separator);
+    const CliRun run = Cli({"--separator=" + s, "", "1"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "q=0" + s + "001\nk=1\nS(k)= 1" + s + "002\n");
+  }
+}
+
+// The locale's radix character is used only when it is safe: locales generated with localedef
+// whose radix characters are "5", "E" and ",".
+class LocaleSeparatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vadevuz-locales-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no temporary folder";
+    folder_ = pattern;
+    for (const auto& [name, code] : {std::pair{"digit", "<U0035>"}, std::pair{"letter", "<U0045>"},
+                                     std::pair{"comma", "<U002C>"}}) {
+      const std::string source = folder_ + "/" + name + ".src";
+      FILE* file = std::fopen(source.c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fprintf(file,
+                   "LC_NUMERIC\ndecimal_point \"%s\"\nthousands_sep \"\"\ngrouping -1\n"
+                   "END LC_NUMERIC\n",
+                   code);
+      std::fclose(file);
+      // -c: the other categories are missing on purpose; only LC_NUMERIC is loaded.
+      const std::string command = "localedef -c -f UTF-8 -i '" + source + "' '" + folder_ +
+                                  "/xx_" + name + ".UTF-8' >/dev/null 2>&1";
+      if (std::system(command.c_str()) == -1 ||
+          access((folder_ + "/xx_" + name + ".UTF-8/LC_NUMERIC").c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "localedef could not generate the test locales";
+      }
+    }
+    Save("LOCPATH");
+    Save("LC_ALL");
+    Save("LC_NUMERIC");
+    setenv("LOCPATH", folder_.c_str(), 1);
+    unsetenv("LC_ALL");
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+  void Save(const char* name) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+
+  std::string folder_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LocaleSeparatorTest, UnsafeRadixCharacterFallsBackToPoint) {
+  const ScopedDecimalSeparator restore('.');
+  for (const auto& [name, expected] :
+       {std::pair{"xx_comma.UTF-8", ','}, std::pair{"xx_digit.UTF-8", '.'},
+        std::pair{"xx_letter.UTF-8", '.'}}) {
+    setenv("LC_NUMERIC", name, 1);
+    ScopedDecimalSeparator reset('#');
+    LoadDecimalSeparator();
+    EXPECT_EQ(LocaleDecimalSeparator(), expected) << name;
+  }
+  // The tool itself, with the digit locale: the substitute 0.001 is read, no overflow.
+  setenv("LC_NUMERIC", "xx_digit.UTF-8", 1);
+  const CliRun run = Cli({"", "1"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "q=0.001\nk=1\nS(k)= 1.002\n");
 }
 
 TEST(CalcCliTest, VersionFromTheBuild) {
