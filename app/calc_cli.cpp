@@ -1,6 +1,8 @@
 #include "app/calc_cli.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <new>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
+#include "app/file_descriptor_buffer.h"
 #include "app/terminal_progress.h"
 #include "series/calculation_command.h"
 #include "series/memory_field.h"
@@ -37,7 +40,11 @@ constexpr const char* kUsage =
     "\n"
     "A summation that runs longer than a second shows a progress line on standard error when\n"
     "that is a terminal.\n"
-    "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage.\n";
+    "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage,\n"
+    "3 a read error on standard input or a write error on standard output (the system's\n"
+    "message on standard error).\n";
+
+constexpr int kIoErrorCode = 3;
 
 struct Options {
   bool help = false;
@@ -126,6 +133,26 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
   return report;
 }
 
+// The system's message for a standard stream that has failed, or nothing while it is good.
+std::optional<std::string> StreamFailure(const std::ios& stream) {
+  if (const auto* buffer = dynamic_cast<const FileDescriptorBuffer*>(stream.rdbuf());
+      buffer != nullptr && buffer->Error() != 0) {
+    return std::strerror(buffer->Error());
+  }
+  if (stream.bad()) return std::strerror(EIO);
+  return std::nullopt;
+}
+
+// Exit code 3 and the message when the output or the input has failed, else `code`.
+int WithStreamFailure(int code, std::istream& in, std::ostream& out, std::ostream& err) {
+  out.flush();
+  std::optional<std::string> failure = StreamFailure(out);
+  if (!failure) failure = StreamFailure(in);
+  if (!failure) return code;
+  err << "vadevuz-calc: " << *failure << '\n';
+  return kIoErrorCode;
+}
+
 int RunSingle(const Options& options, std::ostream& out, std::ostream& err,
               std::ostream* progress) {
   const Report report = Calculate(options.operands[0], options.operands[1], progress);
@@ -168,6 +195,7 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out,
       if (report.outcome) out << HexForm(report.outcome->input.q);
     }
     out << '\n';
+    if (!out) break;  // the rest could not be written either
   }
   return 0;
 }
@@ -185,11 +213,11 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
   }
   if (options->help) {
     out << kUsage;
-    return 0;
+    return WithStreamFailure(0, in, out, err);
   }
   if (options->version) {
     out << "vadevuz-calc " << VADEVUZ_VERSION << '\n';
-    return 0;
+    return WithStreamFailure(0, in, out, err);
   }
   fpu::ResetEnvironment();
   std::optional<ScopedDecimalSeparator> chosen;
@@ -199,8 +227,9 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
     LoadDecimalSeparator();
   }
   std::ostream* progress = err_is_terminal ? &err : nullptr;
-  return options->batch ? RunBatch(*options, in, out, progress)
-                        : RunSingle(*options, out, err, progress);
+  const int code = options->batch ? RunBatch(*options, in, out, progress)
+                                  : RunSingle(*options, out, err, progress);
+  return WithStreamFailure(code, in, out, err);
 }
 
 }  // namespace vadevuz

@@ -211,9 +211,8 @@ TEST(CalcCliTest, VersionFromTheBuild) {
   EXPECT_EQ(Cli({"--version", "--bogus"}).code, 2);
 }
 
-// The installed binary: exit codes and bytes passed through unchanged.
-int RunBinary(const std::string& arguments, std::string& out) {
-  const std::string command = std::string("'") + VADEVUZ_CALC_PATH + "' " + arguments;
+// A shell command's standard output and exit code.
+int RunShell(const std::string& command, std::string& out) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[4096];
@@ -221,6 +220,11 @@ int RunBinary(const std::string& arguments, std::string& out) {
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
   const int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The installed binary: exit codes and bytes passed through unchanged.
+int RunBinary(const std::string& arguments, std::string& out) {
+  return RunShell(std::string("'") + VADEVUZ_CALC_PATH + "' " + arguments, out);
 }
 
 TEST(CalcCliTest, BinaryExitCodesAndBytes) {
@@ -235,6 +239,39 @@ TEST(CalcCliTest, BinaryExitCodesAndBytes) {
   EXPECT_EQ(RunBinary("--help", out), 0);
   EXPECT_EQ(RunBinary("--version", out), 0);
   EXPECT_EQ(out, std::string("vadevuz-calc ") + VADEVUZ_VERSION + "\n");
+}
+
+// Failures of the standard streams: a full disk, a closed pipe, an input that cannot be read.
+// Each ends with exit code 3 and the system's message, whatever the calculation gave.
+TEST(CalcCliTest, BinaryStreamErrorsEndWithCodeThree) {
+  const std::string calc = std::string("'") + VADEVUZ_CALC_PATH + "'";
+  const struct {
+    const char* name;
+    std::string command;
+    std::string expected;
+  } rows[] = {
+      {"full disk, single", calc + " --separator=, 0,5 3 2>&1 >/dev/full; echo \"exit $?\"",
+       "vadevuz-calc: No space left on device\nexit 3\n"},
+      {"full disk, error message", calc + " --separator=, x 3 2>&1 >/dev/full; echo \"exit $?\"",
+       "vadevuz-calc: 'x' is not a valid floating point value.\n"
+       "vadevuz-calc: No space left on device\nexit 3\n"},
+      {"full disk, batch",
+       "printf '0,5\\t3\\n' | " + calc + " --batch --separator=, 2>&1 >/dev/full; echo \"exit $?\"",
+       "vadevuz-calc: No space left on device\nexit 3\n"},
+      {"full disk, help", calc + " --help 2>&1 >/dev/full; echo \"exit $?\"",
+       "vadevuz-calc: No space left on device\nexit 3\n"},
+      {"closed pipe: more output than the pipe holds, nobody reads it",
+       "exec 3>&1; { yes '0,5	3' | head -n 20000 | " + calc +
+           " --batch --separator=, 2>&3; echo \"exit $?\" >&3; } | :",
+       "vadevuz-calc: Broken pipe\nexit 3\n"},
+      {"input is a folder", calc + " --batch --separator=, </ 2>&1; echo \"exit $?\"",
+       "vadevuz-calc: Is a directory\nexit 3\n"},
+  };
+  for (const auto& row : rows) {
+    std::string out;
+    EXPECT_EQ(RunShell(row.command, out), 0) << row.name;
+    EXPECT_EQ(out, row.expected) << row.name;
+  }
 }
 
 }  // namespace
