@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/terminal_progress.h"
 #include "numtext/decimal_separator.h"
 
 namespace vadevuz {
@@ -29,6 +30,15 @@ CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") 
   std::ostringstream out, err;
   const int code = RunCalcCli(args, in, out, err);
   return {code, out.str(), err.str()};
+}
+
+// The value of the line `name=...` of a --trace output; "" when there is none.
+std::string TraceValue(const std::string& out, const std::string& name) {
+  const std::string key = name + "=";
+  const std::size_t at = out.rfind("\n" + key);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + 1 + key.size();
+  return out.substr(start, out.find('\n', start) - start);
 }
 
 TEST(CalcCliTest, SingleCalculation) {
@@ -52,6 +62,40 @@ TEST(CalcCliTest, TracePrintsTermsSumAndQ) {
             "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\n");
   EXPECT_EQ(Cli({"--trace", "--separator=,", "0,5", "0"}).out,
             "q=0,5\nk=0\nS(k)= 2\nterms=0\nsum=0x8p-2\nqvalue=0x8p-4\n");
+}
+
+// --full sums the specified loop to its end: its term counts are the loop's. The default plan
+// may end sooner and gives the same sum, bit for bit.
+TEST(CalcCliTest, FullRunsTheSpecifiedLoopAndGivesTheSameSum) {
+  const struct {
+    const char* q;
+    const char* k;
+    const char* result;
+    const char* full_terms;
+  } rows[] = {
+      {"0,5", "1", "S(k)= 4", "43"},          {"0,5", "3", "S(k)= 52", "55"},
+      {"-0,5", "3", "S(k)= -0,14815", "55"},  {"0,5", "10", "S(k)= 408990252", "105"},
+      {"-0,9", "2", "S(k)= 0,01458", "353"},  {"0,9", "10", "S(k)= 2,27019812693222E17", "886"},
+      {"0,5", "0", "S(k)= 2", "0"},           {"0,0", "4", "S(k)= 1", "2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.q) + " " + row.k);
+    const CliRun full = Cli({"--separator=,", "--trace", "--full", row.q, row.k});
+    const CliRun fast = Cli({"--separator=,", "--trace", row.q, row.k});
+    ASSERT_EQ(full.code, 0);
+    ASSERT_EQ(fast.code, 0);
+    const std::string head = std::string("q=") + row.q + "\nk=" + row.k + "\n" + row.result + "\n";
+    EXPECT_EQ(full.out.substr(0, head.size()), head);
+    EXPECT_EQ(TraceValue(full.out, "terms"), row.full_terms);
+    const long long full_terms = std::stoll(TraceValue(full.out, "terms"));
+    const long long fast_terms = std::stoll(TraceValue(fast.out, "terms"));
+    EXPECT_LE(fast_terms, full_terms);
+    EXPECT_GE(fast_terms, full_terms == 0 ? 0 : 2);
+    EXPECT_EQ(fast.out.substr(0, head.size()), head);
+    for (const char* name : {"sum", "qvalue"}) {
+      EXPECT_EQ(TraceValue(fast.out, name), TraceValue(full.out, name)) << name;
+    }
+  }
 }
 
 TEST(CalcCliTest, ErrorPrintsFieldsThenMessage) {
@@ -128,6 +172,20 @@ TEST(CalcCliTest, UnsafeSeparatorsAreRefused) {
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, "q=0" + s + "001\nk=1\nS(k)= 1" + s + "002\n");
   }
+}
+
+TEST(CalcCliTest, TimeLeftInEnglish) {
+  using enum TimeUnit;
+  const struct {
+    RoundedDuration duration;
+    const char* text;
+  } rows[] = {
+      {{1, Seconds}, "1 s"},    {{40, Seconds}, "40 s"},  {{1, Minutes}, "1 min"},
+      {{3, Minutes}, "3 min"},  {{1, Hours}, "1 hour"},   {{2, Hours}, "2 hours"},
+      {{1, Days}, "1 day"},     {{5, Days}, "5 days"},    {{1, Years}, "1 year"},
+      {{300, Years}, "300 years"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(DurationText(row.duration), row.text);
 }
 
 // The locale's radix character is used only when it is safe: locales generated with localedef
