@@ -15,6 +15,7 @@
 #include "numtext/decimal_separator.h"
 #include "series/calculation_command.h"
 #include "series/memory_field.h"
+#include "series/series_limit.h"
 #include "series/term_estimate.h"
 
 namespace vadevuz {
@@ -31,8 +32,10 @@ constexpr const char* kUsage =
     "\n"
     "  --separator=C  use the one character C as decimal separator (default: the locale's);\n"
     "                 not a digit, sign, blank, E, e, $ or control character\n"
-    "  --trace        also print terms=, sum= and qvalue= (terms this run summed, unrounded\n"
-    "                 sum and q as read, both in C's %La form)\n"
+    "  --trace        also print terms=, sum=, qvalue= and limit=: the terms this run summed,\n"
+    "                 the unrounded sum, q as read and the exact value of the whole series\n"
+    "                 at that q rounded once (the last three in C's %La form); in batch mode\n"
+    "                 four more columns, empty after an error\n"
     "  --full         sum the specified loop to its end, up to the first term below 1e-11, on\n"
     "                 one thread, for checking; without it the sum ends as soon as no later\n"
     "                 term can change it and uses every core (the same result, bit for bit)\n"
@@ -147,20 +150,21 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
   return report;
 }
 
-// What --trace adds, in its order: terms summed, the unrounded sum, q as read. The values are
-// empty after an error.
+// What --trace adds, in its order: terms summed, the unrounded sum, q as read, the value of the
+// whole series at that q. The values are empty after an error.
 struct TraceField {
   const char* name;
   std::string value;
 };
 
 std::vector<TraceField> TraceFields(const Report& report) {
-  std::vector<TraceField> fields{{"terms", ""}, {"sum", ""}, {"qvalue", ""}};
+  std::vector<TraceField> fields{{"terms", ""}, {"sum", ""}, {"qvalue", ""}, {"limit", ""}};
   if (report.outcome) {
     const CalculationOutcome& outcome = *report.outcome;
     fields[0].value = std::to_string(outcome.evaluated.evaluation.terms);
     fields[1].value = HexForm(outcome.evaluated.evaluation.sum);
     fields[2].value = HexForm(outcome.input.q);
+    fields[3].value = HexForm(SeriesLimit(outcome.input.k, outcome.input.q));
   }
   return fields;
 }

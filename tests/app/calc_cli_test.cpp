@@ -41,27 +41,63 @@ std::string TraceValue(const std::string& out, const std::string& name) {
   return out.substr(start, out.find('\n', start) - start);
 }
 
-TEST(CalcCliTest, SingleCalculation) {
-  const CliRun run = Cli({"--separator=,", "0,5", "3"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out, "q=0,5\nk=3\nS(k)= 52\n");
-  EXPECT_EQ(run.err, "");
-
-  const CliRun substituted = Cli({"--separator=,", "-3", "-4"});
-  EXPECT_EQ(substituted.out, "q=-0,5\nk=0\nS(k)= 0,66667\n");
-
-  const CliRun point = Cli({"--separator=.", "--", "--0.5", "1"});
-  EXPECT_EQ(point.code, 1);
-  EXPECT_EQ(point.err, "vadevuz-calc: '--0.5' is not a valid floating point value.\n");
+// Single mode: the fields as the calculation left them, then the result or the message.
+TEST(CalcCliTest, SingleMode) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* out;
+    const char* err;
+  } rows[] = {
+      {{"--separator=,", "0,5", "3"}, 0, "q=0,5\nk=3\nS(k)= 52\n", ""},
+      {{"--separator=,", "-3", "-4"}, 0, "q=-0,5\nk=0\nS(k)= 0,66667\n", ""},
+      {{"--separator=.", "2", "1"}, 0, "q=0.5\nk=1\nS(k)= 4\n", ""},
+      {{"--separator=,", "", "12a"}, 1, "q=0,001\nk=12a\n",
+       "vadevuz-calc: '12a' is not a valid integer value.\n"},
+      {{"--separator=.", "--", "--0.5", "1"}, 1, "q=--0.5\nk=1\n",
+       "vadevuz-calc: '--0.5' is not a valid floating point value.\n"},
+  };
+  for (const auto& row : rows) {
+    const CliRun run = Cli(row.args);
+    EXPECT_EQ(run.code, row.code) << row.out;
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
+  }
 }
 
-TEST(CalcCliTest, TracePrintsTermsSumAndQ) {
-  const CliRun run = Cli({"--trace", "--separator=,", "0,5", "1"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out,
-            "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\n");
-  EXPECT_EQ(Cli({"--trace", "--separator=,", "0,5", "0"}).out,
-            "q=0,5\nk=0\nS(k)= 2\nterms=0\nsum=0x8p-2\nqvalue=0x8p-4\n");
+// --trace: the terms, the sum, q as read and the limit of the whole series; the sum lies below
+// the limit by the omitted tail.
+TEST(CalcCliTest, TraceLines) {
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } rows[] = {
+      {{"--trace", "--separator=,", "0,5", "1"},
+       "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\n"},
+      {{"--trace", "--full", "--separator=,", "0,5", "1"},
+       "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\n"},
+      {{"--trace", "--separator=,", "0,5", "0"},
+       "q=0,5\nk=0\nS(k)= 2\nterms=0\nsum=0x8p-2\nqvalue=0x8p-4\nlimit=0x8p-2\n"},
+      {{"--separator=.", "0.5", "1", "--trace"},  // options anywhere before --
+       "q=0.5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\n"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Cli(row.args).out, row.out);
+
+  // Limits from the exact rational reference (tools/reference_series.py).
+  const struct {
+    const char* q;
+    const char* k;
+    long double limit;
+  } limits[] = {
+      {"0,9", "10", 0x1.9344A88E471105B8p+57L},
+      {"-0,5", "3", -0x1.2F684BDA12F684BEp-3L},
+      {"-0,9", "2", 0x1.DDBCBE5933D78AB0p-7L},
+      {"0,99", "1", 0x1.3880000000000028p+13L},
+  };
+  for (const auto& row : limits) {
+    const CliRun run = Cli({"--trace", "--separator=,", row.q, row.k});
+    EXPECT_EQ(std::strtold(TraceValue(run.out, "limit").c_str(), nullptr), row.limit) << run.out;
+  }
 }
 
 // --full sums the specified loop to its end: its term counts are the loop's. The default plan
@@ -86,47 +122,51 @@ TEST(CalcCliTest, FullRunsTheSpecifiedLoopAndGivesTheSameSum) {
     ASSERT_EQ(fast.code, 0);
     const std::string head = std::string("q=") + row.q + "\nk=" + row.k + "\n" + row.result + "\n";
     EXPECT_EQ(full.out.substr(0, head.size()), head);
+    EXPECT_EQ(fast.out.substr(0, head.size()), head);
     EXPECT_EQ(TraceValue(full.out, "terms"), row.full_terms);
     const long long full_terms = std::stoll(TraceValue(full.out, "terms"));
     const long long fast_terms = std::stoll(TraceValue(fast.out, "terms"));
     EXPECT_LE(fast_terms, full_terms);
     EXPECT_GE(fast_terms, full_terms == 0 ? 0 : 2);
-    EXPECT_EQ(fast.out.substr(0, head.size()), head);
-    for (const char* name : {"sum", "qvalue"}) {
+    for (const char* name : {"sum", "qvalue", "limit"}) {
       EXPECT_EQ(TraceValue(fast.out, name), TraceValue(full.out, name)) << name;
     }
   }
 }
 
-TEST(CalcCliTest, ErrorPrintsFieldsThenMessage) {
-  const CliRun run = Cli({"--separator=,", "", "12a"});
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.out, "q=0,001\nk=12a\n");
-  EXPECT_EQ(run.err, "vadevuz-calc: '12a' is not a valid integer value.\n");
-
-  const CliRun point = Cli({"--separator=.", "2", "1"});
-  EXPECT_EQ(point.out, "q=0.5\nk=1\nS(k)= 4\n");
-}
-
+// Batch mode: one output line per input line, whatever it holds; with --trace four more
+// columns, the seventh the limit, all empty after an error.
 TEST(CalcCliTest, BatchLines) {
-  const std::string input =
-      "0,5\t3\n"       // ordinary
-      "\t\r\n"         // both empty, carriage return dropped
-      "2\n"            // no tab: k empty
-      "abc\t1\n"       // error
-      "0,5\t$A\tx\n";  // k is everything after the first tab
+  const struct {
+    const char* line;
+    const char* out;
+    const char* traced;
+  } rows[] = {
+      {"0,5\t3", "0,5\t3\tS(k)= 52", "0,5\t3\tS(k)= 52\t55\t0xc.fffffffffd2b3bp+2\t0x8p-4\t0xdp+2"},
+      {"\t\r", "0,001\t0\tS(k)= 1,001", nullptr},  // both empty, carriage return dropped
+      {"2", "0,5\t0\tS(k)= 2", "0,5\t0\tS(k)= 2\t0\t0x8p-2\t0x8p-4\t0x8p-2"},  // no tab: k empty
+      {"abc\t1", "abc\t1\terror: 'abc' is not a valid floating point value.",
+       "abc\t1\terror: 'abc' is not a valid floating point value.\t\t\t\t"},
+      {"0,5\t$A\tx", "0,5\t$A\tx\terror: '$A\tx' is not a valid integer value.",  // k: all after
+       nullptr},                                                                     // the first tab
+      {"0,5\t1", "0,5\t1\tS(k)= 4", "0,5\t1\tS(k)= 4\t43\t0xf.ffffffffd3p-2\t0x8p-4\t0x8p-1"},
+  };
+  std::string input, expected, traced_input, traced_expected;
+  for (const auto& row : rows) {
+    input += std::string(row.line) + "\n";
+    expected += std::string(row.out) + "\n";
+    if (row.traced != nullptr) {
+      traced_input += std::string(row.line) + "\n";
+      traced_expected += std::string(row.traced) + "\n";
+    }
+  }
   const CliRun run = Cli({"--batch", "--separator=,"}, input);
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out,
-            "0,5\t3\tS(k)= 52\n"
-            "0,001\t0\tS(k)= 1,001\n"
-            "0,5\t0\tS(k)= 2\n"
-            "abc\t1\terror: 'abc' is not a valid floating point value.\n"
-            "0,5\t$A\tx\terror: '$A\tx' is not a valid integer value.\n");
-  const CliRun traced = Cli({"--batch", "--trace", "--separator=,"}, "0,5\t1\nx\t1");
-  EXPECT_EQ(traced.out,
-            "0,5\t1\tS(k)= 4\t43\t0xf.ffffffffd3p-2\t0x8p-4\n"
-            "x\t1\terror: 'x' is not a valid floating point value.\t\t\t\n");
+  EXPECT_EQ(run.out, expected);
+  traced_input.pop_back();  // the last line without its line feed counts too
+  const CliRun traced = Cli({"--batch", "--trace", "--separator=,"}, traced_input);
+  EXPECT_EQ(traced.code, 0);
+  EXPECT_EQ(traced.out, traced_expected);
 }
 
 TEST(CalcCliTest, UsageErrors) {
