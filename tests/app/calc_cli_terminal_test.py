@@ -14,7 +14,7 @@ import time
 import unittest
 
 CALC = sys.argv.pop(1)
-# --full: the specified loop of about 4.5e8 terms on one thread, a few seconds; the one long
+# --full: every one of about 4.5e8 terms on one thread, a few seconds; the one long
 # run of this suite.
 LONG = ["--separator=,", "0,9999995", "10"]
 # Far too long to finish: for the runs that are stopped.

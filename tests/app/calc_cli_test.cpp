@@ -100,9 +100,9 @@ TEST(CalcCliTest, TraceLines) {
   }
 }
 
-// --full sums the specified loop to its end: its term counts are the loop's. The default plan
+// --full adds every term up to the first below 1e-11: its term counts are the whole loop's. The default plan
 // may end sooner and gives the same sum, bit for bit.
-TEST(CalcCliTest, FullRunsTheSpecifiedLoopAndGivesTheSameSum) {
+TEST(CalcCliTest, FullAddsEveryTermAndGivesTheSameSum) {
   const struct {
     const char* q;
     const char* k;
