@@ -100,8 +100,8 @@ TEST(CalcCliTest, TraceLines) {
   }
 }
 
-// --full adds every term up to the first below 1e-11: its term counts are the whole loop's. The default plan
-// may end sooner and gives the same sum, bit for bit.
+// --full adds every term up to the first below 1e-11: its term counts are the whole loop's.
+// The default plan may end sooner and gives the same sum, bit for bit.
 TEST(CalcCliTest, FullAddsEveryTermAndGivesTheSameSum) {
   const struct {
     const char* q;
@@ -147,8 +147,8 @@ TEST(CalcCliTest, BatchLines) {
       {"2", "0,5\t0\tS(k)= 2", "0,5\t0\tS(k)= 2\t0\t0x8p-2\t0x8p-4\t0x8p-2"},  // no tab: k empty
       {"abc\t1", "abc\t1\terror: 'abc' is not a valid floating point value.",
        "abc\t1\terror: 'abc' is not a valid floating point value.\t\t\t\t"},
-      {"0,5\t$A\tx", "0,5\t$A\tx\terror: '$A\tx' is not a valid integer value.",  // k: all after
-       nullptr},                                                                     // the first tab
+      // k is everything after the first tab
+      {"0,5\t$A\tx", "0,5\t$A\tx\terror: '$A\tx' is not a valid integer value.", nullptr},
       {"0,5\t1", "0,5\t1\tS(k)= 4", "0,5\t1\tS(k)= 4\t43\t0xf.ffffffffd3p-2\t0x8p-4\t0x8p-1"},
   };
   std::string input, expected, traced_input, traced_expected;
@@ -326,17 +326,31 @@ int RunBinary(const std::string& arguments, std::string& out) {
 }
 
 TEST(CalcCliTest, BinaryExitCodesAndBytes) {
-  std::string out;
-  EXPECT_EQ(RunBinary("--separator=, 0,5 3", out), 0);
-  EXPECT_EQ(out, "q=0,5\nk=3\nS(k)= 52\n");
-  EXPECT_EQ(RunBinary("--separator=, '0,5\xC3\xA9' 3 2>&1", out), 1);
-  EXPECT_EQ(out, "q=0,5\xC3\xA9\nk=3\nvadevuz-calc: '0,5\xC3\xA9' is not a valid floating point value.\n");
-  EXPECT_EQ(RunBinary("--nope 2>/dev/null", out), 2);
-  EXPECT_EQ(RunBinary("--batch --separator=, <<'EOF'\n0,9\t10\nEOF", out), 0);
-  EXPECT_EQ(out, "0,9\t10\tS(k)= 2,27019812693222E17\n");
-  EXPECT_EQ(RunBinary("--help", out), 0);
-  EXPECT_EQ(RunBinary("--version", out), 0);
-  EXPECT_EQ(out, std::string("vadevuz-calc ") + VADEVUZ_VERSION + "\n");
+  const struct {
+    std::string arguments;
+    int code;
+    std::string out;
+  } rows[] = {
+      {"--separator=, 0,5 3", 0, "q=0,5\nk=3\nS(k)= 52\n"},
+      {"--separator=, '0,5\xC3\xA9' 3 2>&1", 1,
+       "q=0,5\xC3\xA9\nk=3\nvadevuz-calc: '0,5\xC3\xA9' is not a valid floating point value.\n"},
+      {"--nope 2>/dev/null", 2, ""},
+      {"--separator=5 0 0 2>/dev/null", 2, ""},
+      {"--batch --separator=, <<'EOF'\n0,9\t10\nEOF", 0, "0,9\t10\tS(k)= 2,27019812693222E17\n"},
+      {"--version", 0, std::string("vadevuz-calc ") + VADEVUZ_VERSION + "\n"},
+      {"--separator=, 0,5 3 </", 0, "q=0,5\nk=3\nS(k)= 52\n"},  // single mode reads no input
+  };
+  for (const auto& row : rows) {
+    std::string out;
+    EXPECT_EQ(RunBinary(row.arguments, out), row.code) << row.arguments;
+    EXPECT_EQ(out, row.out) << row.arguments;
+  }
+  std::string help;
+  EXPECT_EQ(RunBinary("--help", help), 0);
+  for (const char* option :
+       {"--separator=C", "--trace", "--full", "--batch", "limit=", "3 a read error"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
 }
 
 // Failures of the standard streams: a full disk, a closed pipe, an input that cannot be read.
