@@ -18,8 +18,9 @@ std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32
 // evaluated exactly on the exact value of q (subnormals included) and rounded once to extended,
 // to nearest with ties to even. Outside that range it returns +infinity for q >= 1 (the series
 // diverges to it) and a quiet NaN for q <= -1, a NaN q and k outside 0..10.
-// Computes in its own floating-point environment (fpu::ScopedMaskedArithmetic): raises no error,
-// leaves no flag raised and the caller's control word unchanged. Allocates (exact integers of
+// Computes in its own floating-point environment (fpu::ScopedMaskedArithmetic), in exact
+// integers: raises no error, returns with the x87 flags clear and the caller's control word
+// unchanged, and its result does not depend on that control word. Allocates (exact integers of
 // up to some 200 000 bits for subnormal q).
 long double SeriesLimit(std::int32_t k, long double q);
 
