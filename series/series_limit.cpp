@@ -129,6 +129,7 @@ std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32
 long double SeriesLimit(std::int32_t k, long double q) {
   const fpu::ScopedMaskedArithmetic masked;
   constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+  if (k < 0 || k > kLargestLimitExponent) return kNaN;
   const ExtendedFields fields = FieldsOf(q);
   const bool negative = (fields.sign_exponent & kSignBit) != 0;
   const long field = fields.sign_exponent & kExponentField;
@@ -138,7 +139,6 @@ long double SeriesLimit(std::int32_t k, long double q) {
   }
   // A leading bit that is clear in a normal exponent: no number to the x87 (unnormal).
   if (field != 0 && (significand & kLeadingBit) == 0) return kNaN;
-  if (k < 0 || k > kLargestLimitExponent) return kNaN;
   if (significand == 0) return 1.0L;  // every term but the first is 0
   // |q| = significand * 2^exponent exactly.
   long exponent = std::max(field, 1L) - kUnitOffset;

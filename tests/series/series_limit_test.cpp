@@ -286,6 +286,7 @@ TEST(SeriesLimitTest, OutsideTheRange) {
   }
   EXPECT_TRUE(std::isnan(SeriesLimit(-1, 0.5L)));
   EXPECT_TRUE(std::isnan(SeriesLimit(11, 0.5L)));
+  EXPECT_TRUE(std::isnan(SeriesLimit(11, kInfinity)));
   EXPECT_TRUE(fpu::IsStartupEnvironment());
 }
 
