@@ -1,53 +1,71 @@
 #include "app/calc_cli.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <new>
 #include <optional>
 #include <ostream>
 
+#include "app/file_descriptor_buffer.h"
+#include "app/terminal_progress.h"
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
-#include "app/terminal_progress.h"
 #include "series/calculation_command.h"
 #include "series/memory_field.h"
+#include "series/series_limit.h"
 #include "series/term_estimate.h"
 
 namespace vadevuz {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: vadevuz-calc [--separator=C] [--trace] Q K\n"
-    "       vadevuz-calc [--separator=C] [--trace] --batch\n"
+    "Usage: vadevuz-calc [--separator=C] [--trace] [--full] Q K\n"
+    "       vadevuz-calc [--separator=C] [--trace] [--full] --batch\n"
     "       vadevuz-calc --help | --version\n"
     "\n"
     "Computes S(k) = sum over n >= 1 of n^k * q^(n-1) from the q text Q and the k text K,\n"
     "exactly as the window's \"Calcola\" does, and prints the fields as the calculation left\n"
     "them: q=..., k=..., then the result (for example S(k)= 52).\n"
     "\n"
-    "  --separator=C  use the one character C as decimal separator (default: the locale's)\n"
-    "  --trace        also print terms=, sum= and qvalue= (terms summed, unrounded sum and q\n"
-    "                 as read, both in C's %La form)\n"
+    "  --separator=C  use the one character C as decimal separator (default: the locale's);\n"
+    "                 not a digit, sign, blank, E, e, $ or control character\n"
+    "  --trace        also print terms=, sum=, qvalue= and limit=: the terms this run summed,\n"
+    "                 the unrounded sum, q as read and the exact value of the whole series\n"
+    "                 at that q rounded once (the last three in C's %La form); in batch mode\n"
+    "                 four more columns, empty after an error\n"
+    "  --full         add every term up to the first one below 1e-11, on one thread, for\n"
+    "                 checking; without it the sum ends as soon as no later term can change\n"
+    "                 it and uses every core (the same result, bit for bit)\n"
     "  --batch        read lines Q<TAB>K from standard input and write for each one line\n"
     "                 Q<TAB>K<TAB>RESULT, RESULT being the result or error: MESSAGE\n"
     "  --help         print this text\n"
     "  --version      print the program's name and version\n"
     "\n"
     "A summation that runs longer than a second shows a progress line on standard error when\n"
-    "that is a terminal.\n"
-    "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage.\n";
+    "that is a terminal: the share of the estimated number of terms and, once it can be\n"
+    "estimated, the time left (vadevuz-calc: 12% of about 217296041 terms, about 3 min left).\n"
+    "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage,\n"
+    "3 a read error on standard input or a write error on standard output (the system's\n"
+    "message on standard error).\n";
+
+constexpr int kIoErrorCode = 3;
 
 struct Options {
   bool help = false;
   bool version = false;
   bool trace = false;
   bool batch = false;
+  bool full = false;
   std::optional<char> separator;
   std::vector<std::string> operands;
 };
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
+// The options, or nothing for a usage error; `reason` then says why when the usage text alone
+// would not.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& reason) {
   Options options;
   bool options_done = false;
   for (const std::string& arg : args) {
@@ -63,7 +81,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       options.trace = true;
     } else if (arg == "--batch") {
       options.batch = true;
+    } else if (arg == "--full") {
+      options.full = true;
     } else if (arg.compare(0, 12, "--separator=") == 0 && arg.size() == 13) {
+      if (!IsSafeDecimalSeparator(arg[12])) {
+        reason =
+            "a digit, sign, blank, E, e, $ or control character as decimal separator "
+            "would make the substitute texts 0,001, 0,5 and -0,5 read as other numbers";
+        return std::nullopt;
+      }
       options.separator = arg[12];
     } else {
       return std::nullopt;
@@ -90,20 +116,26 @@ struct Report {
   std::string error;
 };
 
-// `progress`: where to show a progress line during a long summation, or nullptr.
+// How each calculation is carried out.
+struct CalculationSettings {
+  SummationPlan plan = SummationPlan::Fast;
+  std::ostream* progress = nullptr;  // where to show a progress line, or nullptr
+};
+
 Report Calculate(const std::string& q_text, const std::string& k_text,
-                 std::ostream* progress) {
+                 const CalculationSettings& settings) {
   MemoryFields fields(q_text, k_text);
   const CalculationFields calculation{fields.q, fields.k, fields.result};
   Report report;
   try {
     CalculationOutcome outcome;
     outcome.input = PrepareCalculation(calculation);
-    if (progress != nullptr) {
-      TerminalProgress line(*progress, EstimateTermCount(outcome.input.k, outcome.input.q));
-      outcome.evaluated = EvaluateRounded(outcome.input, &line);
+    if (settings.progress != nullptr) {
+      TerminalProgress line(*settings.progress,
+                            EstimateTermCount(outcome.input.k, outcome.input.q));
+      outcome.evaluated = EvaluateRounded(outcome.input, &line, settings.plan);
     } else {
-      outcome.evaluated = EvaluateRounded(outcome.input);
+      outcome.evaluated = EvaluateRounded(outcome.input, nullptr, settings.plan);
     }
     ShowResult(calculation, outcome.evaluated.rounded);
     report.outcome = outcome;
@@ -118,9 +150,48 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
   return report;
 }
 
-int RunSingle(const Options& options, std::ostream& out, std::ostream& err,
-              std::ostream* progress) {
-  const Report report = Calculate(options.operands[0], options.operands[1], progress);
+// What --trace adds, in its order: terms summed, the unrounded sum, q as read, the value of the
+// whole series at that q. The values are empty after an error.
+struct TraceField {
+  const char* name;
+  std::string value;
+};
+
+std::vector<TraceField> TraceFields(const Report& report) {
+  std::vector<TraceField> fields{{"terms", ""}, {"sum", ""}, {"qvalue", ""}, {"limit", ""}};
+  if (report.outcome) {
+    const CalculationOutcome& outcome = *report.outcome;
+    fields[0].value = std::to_string(outcome.evaluated.evaluation.terms);
+    fields[1].value = HexForm(outcome.evaluated.evaluation.sum);
+    fields[2].value = HexForm(outcome.input.q);
+    fields[3].value = HexForm(SeriesLimit(outcome.input.k, outcome.input.q));
+  }
+  return fields;
+}
+
+// The system's message for a standard stream that has failed, or nothing while it is good.
+std::optional<std::string> StreamFailure(const std::ios& stream) {
+  if (const auto* buffer = dynamic_cast<const FileDescriptorBuffer*>(stream.rdbuf());
+      buffer != nullptr && buffer->Error() != 0) {
+    return std::strerror(buffer->Error());
+  }
+  if (stream.bad()) return std::strerror(EIO);
+  return std::nullopt;
+}
+
+// Exit code 3 and the message when the output or the input has failed, else `code`.
+int WithStreamFailure(int code, std::istream& in, std::ostream& out, std::ostream& err) {
+  out.flush();
+  std::optional<std::string> failure = StreamFailure(out);
+  if (!failure) failure = StreamFailure(in);
+  if (!failure) return code;
+  err << "vadevuz-calc: " << *failure << '\n';
+  return kIoErrorCode;
+}
+
+int RunSingle(const Options& options, const CalculationSettings& settings, std::ostream& out,
+              std::ostream& err) {
+  const Report report = Calculate(options.operands[0], options.operands[1], settings);
   out << "q=" << report.q << '\n' << "k=" << report.k << '\n';
   if (!report.outcome) {
     out.flush();
@@ -129,22 +200,22 @@ int RunSingle(const Options& options, std::ostream& out, std::ostream& err,
   }
   out << report.result << '\n';
   if (options.trace) {
-    out << "terms=" << report.outcome->evaluated.evaluation.terms << '\n'
-        << "sum=" << HexForm(report.outcome->evaluated.evaluation.sum) << '\n'
-        << "qvalue=" << HexForm(report.outcome->input.q) << '\n';
+    for (const TraceField& field : TraceFields(report)) {
+      out << field.name << '=' << field.value << '\n';
+    }
   }
   return 0;
 }
 
-int RunBatch(const Options& options, std::istream& in, std::ostream& out,
-             std::ostream* progress) {
+int RunBatch(const Options& options, const CalculationSettings& settings, std::istream& in,
+             std::ostream& out) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t tab = line.find('\t');
     const std::string q = line.substr(0, tab);
     const std::string k = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    const Report report = Calculate(q, k, progress);
+    const Report report = Calculate(q, k, settings);
     out << report.q << '\t' << report.k << '\t';
     if (report.outcome) {
       out << report.result;
@@ -152,14 +223,10 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out,
       out << "error: " << report.error;
     }
     if (options.trace) {
-      out << '\t';
-      if (report.outcome) out << report.outcome->evaluated.evaluation.terms;
-      out << '\t';
-      if (report.outcome) out << HexForm(report.outcome->evaluated.evaluation.sum);
-      out << '\t';
-      if (report.outcome) out << HexForm(report.outcome->input.q);
+      for (const TraceField& field : TraceFields(report)) out << '\t' << field.value;
     }
     out << '\n';
+    if (!out) break;  // the rest could not be written either
   }
   return 0;
 }
@@ -168,18 +235,20 @@ int RunBatch(const Options& options, std::istream& in, std::ostream& out,
 
 int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, bool err_is_terminal) {
-  const std::optional<Options> options = ParseOptions(args);
+  std::string usage_reason;
+  const std::optional<Options> options = ParseOptions(args, usage_reason);
   if (!options) {
+    if (!usage_reason.empty()) err << "vadevuz-calc: " << usage_reason << '\n';
     err << kUsage;
     return 2;
   }
   if (options->help) {
     out << kUsage;
-    return 0;
+    return WithStreamFailure(0, in, out, err);
   }
   if (options->version) {
     out << "vadevuz-calc " << VADEVUZ_VERSION << '\n';
-    return 0;
+    return WithStreamFailure(0, in, out, err);
   }
   fpu::ResetEnvironment();
   std::optional<ScopedDecimalSeparator> chosen;
@@ -188,9 +257,12 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
   } else {
     LoadDecimalSeparator();
   }
-  std::ostream* progress = err_is_terminal ? &err : nullptr;
-  return options->batch ? RunBatch(*options, in, out, progress)
-                        : RunSingle(*options, out, err, progress);
+  CalculationSettings settings;
+  settings.plan = options->full ? SummationPlan::Full : SummationPlan::Fast;
+  settings.progress = err_is_terminal ? &err : nullptr;
+  const int code = options->batch ? RunBatch(*options, settings, in, out)
+                                  : RunSingle(*options, settings, out, err);
+  return WithStreamFailure(code, in, out, err);
 }
 
 }  // namespace vadevuz

@@ -1,6 +1,7 @@
 #include "app/terminal_progress.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 #include "series/progress.h"
@@ -15,6 +16,29 @@ constexpr unsigned kCallsPerClockReading = 64;
 
 }  // namespace
 
+std::string DurationText(const RoundedDuration& duration) {
+  const bool one = duration.amount == 1;
+  const char* unit = "";
+  switch (duration.unit) {
+    case TimeUnit::Seconds:
+      unit = " s";
+      break;
+    case TimeUnit::Minutes:
+      unit = " min";
+      break;
+    case TimeUnit::Hours:
+      unit = one ? " hour" : " hours";
+      break;
+    case TimeUnit::Days:
+      unit = one ? " day" : " days";
+      break;
+    case TimeUnit::Years:
+      unit = one ? " year" : " years";
+      break;
+  }
+  return std::to_string(duration.amount) + unit;
+}
+
 TerminalProgress::TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms)
     : terminal_(terminal),
       estimated_terms_(std::max<std::uint64_t>(estimated_terms, 1)),
@@ -27,8 +51,12 @@ bool TerminalProgress::KeepGoing(std::uint64_t terms) {
   if (now < next_update_) return true;
   next_update_ = now + kUpdateInterval;
   const int percent = PercentDone(terms, estimated_terms_);
-  terminal_ << "\rvadevuz-calc: " << percent << "% of about " << estimated_terms_ << " terms"
-            << std::flush;
+  const std::chrono::duration<double> elapsed = now - start_;
+  const std::optional<RoundedDuration> left = TimeLeft(terms, estimated_terms_, elapsed.count());
+  // The text is rewritten in place; the rest of the line is cleared, as it may get shorter.
+  terminal_ << "\rvadevuz-calc: " << percent << "% of about " << estimated_terms_ << " terms";
+  if (left) terminal_ << ", about " << DurationText(*left) << " left";
+  terminal_ << "\033[K" << std::flush;
   shown_ = true;
   return true;
 }

@@ -4,14 +4,20 @@
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
+#include "series/progress.h"
 #include "series/series_sum.h"
 
 namespace vadevuz {
 
-// Shows "vadevuz-calc: N% of about T terms" on `terminal`, rewritten in place at most ten times
-// a second, once the summation has run for a second; Clear() removes it again. Reads the clock
-// only every few thousand terms, so it does not slow the summation.
+// A time left in English: "40 s", "3 min", "1 hour", "2 hours", "5 days", "300 years".
+std::string DurationText(const RoundedDuration& duration);
+
+// Shows "vadevuz-calc: N% of about T terms, about D left" on `terminal`, rewritten in place at
+// most ten times a second, once the summation has run for a second (the time left once
+// TimeLeft can estimate it); Clear() removes it again. Reads the clock only every few thousand
+// terms, so it does not slow the summation.
 class TerminalProgress final : public SummationObserver {
  public:
   TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms);

@@ -2,16 +2,23 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/calc_cli.h"
+#include "app/file_descriptor_buffer.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+  // A closed pipe on standard output is a write error (EPIPE) that the tool reports, not a
+  // signal that ends it silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  using vadevuz::FileDescriptorBuffer;
+  FileDescriptorBuffer input(STDIN_FILENO, FileDescriptorBuffer::Direction::Input);
+  FileDescriptorBuffer output(STDOUT_FILENO, FileDescriptorBuffer::Direction::Output);
+  std::istream in(&input);
+  std::ostream out(&output);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int code = vadevuz::RunCalcCli(args, std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
-  std::cout.flush();
-  return code;
+  return vadevuz::RunCalcCli(args, in, out, std::cerr, isatty(STDERR_FILENO) == 1);
 }

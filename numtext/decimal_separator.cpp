@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string_view>
 
 namespace vadevuz {
 namespace {
@@ -17,10 +18,17 @@ char SeparatorOfLocale(locale_t locale) {
   const char* radix = nl_langinfo_l(RADIXCHAR, locale);
   if (radix == nullptr || std::strlen(radix) != 1) return '.';
   const unsigned char c = static_cast<unsigned char>(radix[0]);
-  return c < 0x80 ? radix[0] : '.';
+  return c < 0x80 && IsSafeDecimalSeparator(radix[0]) ? radix[0] : '.';
 }
 
 }  // namespace
+
+bool IsSafeDecimalSeparator(char c) {
+  const unsigned char code = static_cast<unsigned char>(c);
+  if (code < 0x20 || code == 0x7F) return false;
+  if (c >= '0' && c <= '9') return false;
+  return std::string_view("+- Ee$").find(c) == std::string_view::npos;
+}
 
 char LocaleDecimalSeparator() { return separator.load(std::memory_order_relaxed); }
 

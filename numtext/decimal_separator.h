@@ -6,9 +6,15 @@ namespace vadevuz {
 // The current separator: "." until LoadDecimalSeparator() has run.
 char LocaleDecimalSeparator();
 
+// False for the characters that would make the substitute texts (0,001, 0,5, -0,5 written with
+// the separator) read as other numbers or not at all: a digit, "+", "-", a blank, "E", "e",
+// "$" and the control characters (codes 0 to 31 and 127). True for every other character.
+bool IsSafeDecimalSeparator(char c);
+
 // Takes the separator from the process's numeric locale (LC_ALL, LC_NUMERIC, LANG, resolved as
 // POSIX does, read afresh at each call). The locale's radix character becomes the separator
-// when it is exactly one ASCII character; otherwise, or when the locale cannot be loaded, ".".
+// when it is exactly one ASCII character and IsSafeDecimalSeparator; otherwise, or when the
+// locale cannot be loaded, ".".
 // Does not change the process's locale. Call at start-up and on every locale change.
 void LoadDecimalSeparator();
 

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
+  # exact integers for the limit of the series
+  libgmp-dev
   # the window
   qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
   # tests and benchmark

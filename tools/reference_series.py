@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Independent reference for the series in exact rational arithmetic: every step rounded to the
 80-bit extended format (64-bit significand, round to nearest, ties to even). Prints, for each
-(k, q) given, the term count and the sum as a hex float literal, and the result rounded to
-five decimals as the calculation command does it.
+(k, q) given, the term count and the sum as a hex float literal, the result rounded to five
+decimals as the calculation command does it, and the exact limit of the whole series rounded
+once to extended.
 
     reference_series.py 3 0.5 10 -0.5 ...
 """
@@ -73,7 +74,28 @@ def round5(s):
     return round_ext(v * unscale)
 
 
-args = sys.argv[1:]
-for k, q in zip(args[0::2], args[1::2]):
-    terms, s = series(int(k), Fraction(q))
-    print(k, q, terms, hex_literal(s), "%.17g" % float(s), hex_literal(round5(s)))
+def eulerian(k):
+    """The coefficients A(k, 0..k-1) of the Eulerian polynomial A_k, k >= 1."""
+    row = [1]
+    for n in range(2, k + 1):
+        row = [(m + 1) * (row[m] if m < len(row) else 0) + (n - m) * (row[m - 1] if m >= 1 else 0)
+               for m in range(n)]
+    return row
+
+
+def series_limit(k, q):
+    """The exact value of the whole series for |q| < 1: 1 / (1 - q) for k = 0, else
+    A_k(q) / (1 - q)^(k+1). q is taken exactly as given."""
+    q = Fraction(q)
+    if k == 0:
+        return 1 / (1 - q)
+    return sum(c * q ** m for m, c in enumerate(eulerian(k))) / (1 - q) ** (k + 1)
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    for k, q in zip(args[0::2], args[1::2]):
+        terms, s = series(int(k), Fraction(q))
+        limit = round_ext(series_limit(int(k), round_ext(Fraction(q))))
+        print(k, q, terms, hex_literal(s), "%.17g" % float(s), hex_literal(round5(s)),
+              hex_literal(limit))

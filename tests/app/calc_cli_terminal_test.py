@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""vadevuz-calc on a terminal: a progress line on standard error during a long summation, none
-when standard error is not a terminal, and Ctrl+C (SIGINT) ends it as usual.
+"""vadevuz-calc on a terminal: a progress line with the time left on standard error during a
+long summation, the same standard output as without a terminal, none of it when standard error
+is not a terminal, and Ctrl+C (SIGINT) ends it as usual.
 
     calc_cli_terminal_test.py PATH-TO-vadevuz-calc
 """
@@ -13,9 +14,13 @@ import time
 import unittest
 
 CALC = sys.argv.pop(1)
-# About 4.5e8 terms: a few seconds.
+# --full: every one of about 4.5e8 terms on one thread, a few seconds; the one long
+# run of this suite.
 LONG = ["--separator=,", "0,9999995", "10"]
-RESULT = b"q=0,9999995\nk=10\nS(k)= 7,43176567850244E75\n"
+# Far too long to finish: for the runs that are stopped.
+ENDLESS = ["--separator=,", "--full", "0,99999999", "10"]
+# Past the quiet first second, after which a terminal would show the progress line.
+PAST_QUIET_START = 1.6
 
 
 def read_all(fd):
@@ -34,34 +39,46 @@ def read_all(fd):
 class TerminalProgressTest(unittest.TestCase):
     def test_progress_line_on_a_terminal(self):
         master, slave = pty.openpty()
-        run = subprocess.run([CALC] + LONG, stdout=subprocess.PIPE, stderr=slave, timeout=120)
+        run = subprocess.run([CALC, "--full"] + LONG, stdout=subprocess.PIPE, stderr=slave,
+                             timeout=240)
         os.close(slave)
         progress = read_all(master)
         os.close(master)
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.stdout, RESULT)
+        # The same result as the default plan without a terminal.
+        plain = subprocess.run([CALC] + LONG, capture_output=True, timeout=240)
+        self.assertEqual(plain.returncode, 0)
+        self.assertEqual(plain.stderr, b"")
+        self.assertEqual(run.stdout, plain.stdout)
+        self.assertRegex(run.stdout, rb"^q=0,9999995\nk=10\nS\(k\)= \d,\d+E75\n$")
         self.assertIn(b"\rvadevuz-calc: ", progress)
-        self.assertRegex(progress, rb"\d+% of about \d+ terms")
+        self.assertRegex(progress, rb"\rvadevuz-calc: \d+% of about \d+ terms, about \d+ "
+                                   rb"(s|min|hours?|days?|years?) left\x1b\[K")
         self.assertTrue(progress.endswith(b"\r\x1b[K"), progress[-40:])
 
     def test_nothing_when_not_a_terminal(self):
-        run = subprocess.run([CALC] + LONG, capture_output=True, timeout=120)
-        self.assertEqual(run.returncode, 0)
-        self.assertEqual(run.stdout, RESULT)
-        self.assertEqual(run.stderr, b"")
+        process = subprocess.Popen([CALC] + ENDLESS, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        time.sleep(PAST_QUIET_START)
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(err, b"")
 
     def test_interrupt_ends_it(self):
         master, slave = pty.openpty()
-        process = subprocess.Popen([CALC, "--separator=,", "0,99999999", "10"],
-                                   stdout=subprocess.PIPE, stderr=slave)
-        time.sleep(0.5)
+        process = subprocess.Popen([CALC] + ENDLESS, stdout=subprocess.PIPE, stderr=slave)
+        time.sleep(PAST_QUIET_START)
         started = time.monotonic()
         process.send_signal(signal.SIGINT)
         process.wait(timeout=10)
         os.close(slave)
+        shown = read_all(master)
         os.close(master)
         self.assertEqual(process.returncode, -signal.SIGINT)
         self.assertLess(time.monotonic() - started, 5)
+        # It was running long enough to show the line: the run without a terminal was too.
+        self.assertIn(b"% of about ", shown)
 
 
 if __name__ == "__main__":

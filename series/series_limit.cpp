@@ -1,0 +1,184 @@
+#include "series/series_limit.h"
+
+#include <gmp.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "base/fpu_environment.h"
+
+namespace vadevuz {
+namespace {
+
+// An exact integer of GMP, freed on leaving the scope.
+class Integer {
+ public:
+  Integer() { mpz_init(value_); }
+  ~Integer() { mpz_clear(value_); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+  operator mpz_ptr() { return value_; }
+  operator mpz_srcptr() const { return value_; }
+
+ private:
+  mpz_t value_;
+};
+
+// The fields of an extended value: the 64-bit significand with its explicit leading bit, and
+// the sign bit above the 15-bit biased exponent.
+struct ExtendedFields {
+  std::uint64_t significand = 0;
+  std::uint16_t sign_exponent = 0;
+};
+
+constexpr int kExponentBias = 16383;
+constexpr int kSignificandBits = 64;
+constexpr std::uint16_t kSignBit = 0x8000;
+constexpr std::uint16_t kExponentField = 0x7FFF;
+constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;
+// An extended value is significand * 2^(max(field, 1) - kUnitOffset); the unit of the last
+// place of the subnormals is 2^(1 - kUnitOffset) = 2^-16445.
+constexpr long kUnitOffset = kExponentBias + kSignificandBits - 1;
+constexpr long kSmallestUnitExponent = 1 - kUnitOffset;
+
+ExtendedFields FieldsOf(long double x) {
+  ExtendedFields fields;
+  std::memcpy(&fields.significand, &x, sizeof fields.significand);
+  std::memcpy(&fields.sign_exponent, reinterpret_cast<const char*>(&x) + 8,
+              sizeof fields.sign_exponent);
+  return fields;
+}
+
+// Assembling the bits loads no operand, so it raises no flag.
+long double FromFields(const ExtendedFields& fields) {
+  long double x = 0.0L;
+  std::memcpy(&x, &fields.significand, sizeof fields.significand);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &fields.sign_exponent, sizeof fields.sign_exponent);
+  return x;
+}
+
+long double Infinity(bool negative) {
+  return FromFields(
+      {kLeadingBit, static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0))});
+}
+
+// The extended value nearest to numerator / denominator (denominator > 0), ties to even,
+// subnormal results included: one rounding of the exact quotient.
+long double RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
+  const bool negative = mpz_sgn(numerator) < 0;
+  if (mpz_sgn(numerator) == 0) return FromFields({0, negative ? kSignBit : std::uint16_t{0}});
+  Integer magnitude;
+  mpz_abs(magnitude, numerator);
+  // e with 2^e <= magnitude / denominator < 2^(e+1).
+  long e = static_cast<long>(mpz_sizeinbase(magnitude, 2)) -
+           static_cast<long>(mpz_sizeinbase(denominator, 2));
+  Integer scaled;
+  if (e >= 0) {
+    mpz_mul_2exp(scaled, denominator, static_cast<mp_bitcnt_t>(e));
+    if (mpz_cmp(magnitude, scaled) < 0) --e;
+  } else {
+    mpz_mul_2exp(scaled, magnitude, static_cast<mp_bitcnt_t>(-e));
+    if (mpz_cmp(scaled, denominator) < 0) --e;
+  }
+  if (e >= kExponentBias + 1) return Infinity(negative);
+  // The unit of the last place: 64 significant bits, fewer in the subnormal range.
+  long unit = std::max(e - (kSignificandBits - 1), kSmallestUnitExponent);
+  // quotient = floor(magnitude / (denominator * 2^unit)), below 2^64.
+  Integer dividend, divisor, quotient, remainder;
+  if (unit < 0) {
+    mpz_mul_2exp(dividend, magnitude, static_cast<mp_bitcnt_t>(-unit));
+    mpz_set(divisor, denominator);
+  } else {
+    mpz_set(dividend, magnitude);
+    mpz_mul_2exp(divisor, denominator, static_cast<mp_bitcnt_t>(unit));
+  }
+  mpz_tdiv_qr(quotient, remainder, dividend, divisor);
+  mpz_mul_2exp(remainder, remainder, 1);
+  const int half = mpz_cmp(remainder, divisor);
+  if (half > 0 || (half == 0 && mpz_odd_p(static_cast<mpz_srcptr>(quotient))))
+    mpz_add_ui(quotient, quotient, 1);
+  if (mpz_sizeinbase(quotient, 2) > static_cast<std::size_t>(kSignificandBits)) {
+    mpz_tdiv_q_2exp(quotient, quotient, 1);  // rounded up to 2^64: exactly 2^63 * 2
+    ++unit;
+  }
+  static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
+  const std::uint64_t significand = mpz_get_ui(quotient);
+  const std::uint16_t sign = negative ? kSignBit : 0;
+  if (significand == 0) return FromFields({0, sign});
+  // A significand with its leading bit set is normal (also one rounded up from the subnormals).
+  const long field = (significand & kLeadingBit) != 0 ? unit + kUnitOffset : 0;
+  if (field >= kExponentField) return Infinity(negative);
+  return FromFields({significand, static_cast<std::uint16_t>(sign | field)});
+}
+
+}  // namespace
+
+std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32_t k) {
+  std::array<std::uint64_t, kLargestLimitExponent> row{};
+  if (k < 1 || k > kLargestLimitExponent) return row;
+  row[0] = 1;  // A_1 = 1
+  for (std::uint64_t n = 2; n <= static_cast<std::uint64_t>(k); ++n) {
+    // From the highest m down, so that row[m - 1] is still A(n-1, m-1).
+    for (std::uint64_t m = n - 1; m >= 1; --m) row[m] = (m + 1) * row[m] + (n - m) * row[m - 1];
+  }
+  return row;
+}
+
+long double SeriesLimit(std::int32_t k, long double q) {
+  const fpu::ScopedMaskedArithmetic masked;
+  constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+  if (k < 0 || k > kLargestLimitExponent) return kNaN;
+  const ExtendedFields fields = FieldsOf(q);
+  const bool negative = (fields.sign_exponent & kSignBit) != 0;
+  const long field = fields.sign_exponent & kExponentField;
+  std::uint64_t significand = fields.significand;
+  if (field == kExponentField) {
+    return significand == kLeadingBit && !negative ? Infinity(false) : kNaN;
+  }
+  // A leading bit that is clear in a normal exponent: no number to the x87 (unnormal).
+  if (field != 0 && (significand & kLeadingBit) == 0) return kNaN;
+  if (significand == 0) return 1.0L;  // every term but the first is 0
+  // |q| = significand * 2^exponent exactly.
+  long exponent = std::max(field, 1L) - kUnitOffset;
+  if (exponent + static_cast<long>(std::bit_width(significand)) > 0) {  // |q| >= 1
+    return negative ? kNaN : Infinity(false);
+  }
+  const int trailing_zeros = std::countr_zero(significand);
+  significand >>= trailing_zeros;
+  exponent += trailing_zeros;
+  // q = a / 2^s with s > 0; the terms below are integers.
+  const auto s = static_cast<mp_bitcnt_t>(-exponent);
+  Integer a, one_minus_q;  // one_minus_q: (1 - q) * 2^s, positive
+  mpz_set_ui(a, significand);
+  if (negative) mpz_neg(a, a);
+  mpz_set_ui(one_minus_q, 1);
+  mpz_mul_2exp(one_minus_q, one_minus_q, s);
+  mpz_sub(one_minus_q, one_minus_q, a);
+
+  Integer numerator, denominator;
+  if (k == 0) {
+    // 1 / (1 - q) = 2^s / ((1 - q) * 2^s).
+    mpz_set_ui(numerator, 1);
+    mpz_mul_2exp(numerator, numerator, s);
+    mpz_set(denominator, one_minus_q);
+  } else {
+    // A_k(q) * 2^(s(k-1)) = sum of A(k, m) * a^m * 2^(s(k-1-m)), by Horner's rule; then
+    // A_k(q) / (1 - q)^(k+1) = that * 2^(2s) / ((1 - q) * 2^s)^(k+1).
+    const std::array<std::uint64_t, kLargestLimitExponent> coefficients = EulerianCoefficients(k);
+    Integer power_of_two;
+    mpz_set_ui(numerator, coefficients[static_cast<std::size_t>(k - 1)]);
+    for (std::int32_t m = k - 2; m >= 0; --m) {
+      mpz_mul(numerator, numerator, a);
+      mpz_set_ui(power_of_two, coefficients[static_cast<std::size_t>(m)]);
+      mpz_mul_2exp(power_of_two, power_of_two, s * static_cast<mp_bitcnt_t>(k - 1 - m));
+      mpz_add(numerator, numerator, power_of_two);
+    }
+    mpz_mul_2exp(numerator, numerator, 2 * s);
+    mpz_pow_ui(denominator, one_minus_q, static_cast<unsigned long>(k + 1));
+  }
+  return RoundQuotient(numerator, denominator);
+}
+
+}  // namespace vadevuz
