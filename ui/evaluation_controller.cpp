@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "series/calculation_command.h"
+#include "numtext/write_real_general.h"
 #include "series/progress.h"
+#include "series/series_limit.h"
 #include "ui/error_report.h"
 #include "ui/line_edit_field.h"
 #include "ui/progress_text.h"
@@ -32,6 +34,13 @@ class DeferredShowField final : public TextField {
   bool& show_pending_;
 };
 
+// The exact value of the series beside the sum, written as the result is (15 digits, the
+// current separator), not rounded to five decimals.
+QString LimitDescription(const SeriesInput& input) {
+  return QStringLiteral("Valore esatto della serie: ") +
+         QString::fromStdString(WriteRealGeneral(SeriesLimit(input.k, input.q)));
+}
+
 }  // namespace
 
 EvaluationController::EvaluationController(QLineEdit& q, QLineEdit& k, QLineEdit& result)
@@ -46,6 +55,7 @@ void EvaluationController::Calculate() {
   const bool dropped = Running();
   const bool reveal = show_pending_;
   Discard();
+  Describe({});
   LineEditField q(q_);
   LineEditField k(k_);
   DeferredShowField result(result_, show_pending_);
@@ -74,6 +84,7 @@ void EvaluationController::Interrupt() {
 void EvaluationController::HideResult() {
   show_pending_ = false;
   LineEditField(result_).SetVisible(false);
+  Describe({});
   if (!Running()) return;
   Discard();
   WriteResult(QLatin1String(kInterruptedText));
@@ -81,6 +92,7 @@ void EvaluationController::HideResult() {
 
 void EvaluationController::Start(const SeriesInput& input) {
   auto delivery = std::make_shared<Delivery>();
+  delivery->input = input;
   // The completion runs on the worker thread and must not fail there: it copies the outcome
   // into the delivery made here and asks this thread to collect it. Should that request find
   // no memory, the progress timer collects the outcome all the same. The queued call dies with
@@ -108,13 +120,15 @@ void EvaluationController::Start(const SeriesInput& input) {
 
 void EvaluationController::Collect(const std::shared_ptr<Delivery>& delivery) {
   if (delivery != delivery_ || !delivery->ready.load(std::memory_order_acquire)) return;
+  const SeriesInput input = delivery->input;
   const BackgroundOutcome outcome = delivery->outcome;
   const bool reveal = show_pending_;
   Discard();
-  Finish(outcome, reveal);
+  Finish(input, outcome, reveal);
 }
 
-void EvaluationController::Finish(const BackgroundOutcome& outcome, bool reveal) {
+void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutcome& outcome,
+                                  bool reveal) {
   switch (outcome.status) {
     case BackgroundOutcome::Status::Done: {
       LineEditField q(q_);
@@ -122,6 +136,9 @@ void EvaluationController::Finish(const BackgroundOutcome& outcome, bool reveal)
       LineEditField result(result_);
       ShowResult({q, k, result}, outcome.evaluated.rounded);
       Reveal(reveal);  // with the result already in it
+      // Microseconds of exact arithmetic; should it find no memory, the result stays without
+      // its description and the guard reports the error.
+      Describe(LimitDescription(input));
       break;
     }
     case BackgroundOutcome::Status::Failed:
@@ -167,6 +184,11 @@ void EvaluationController::WriteResult(const QString& text) {
 
 void EvaluationController::Reveal(bool reveal) {
   if (reveal) LineEditField(result_).SetVisible(true);
+}
+
+void EvaluationController::Describe(const QString& text) {
+  result_.setToolTip(text);
+  result_.setAccessibleDescription(text);
 }
 
 }  // namespace vadevuz

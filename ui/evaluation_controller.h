@@ -8,6 +8,10 @@
 // busy one. A result field that was hidden is shown only with a new text (the result, the
 // progress, or the interruption), never with the previous result. Interrupting stops the worker
 // and says so in the result field; a dropped evaluation's outcome is never written.
+//
+// Beside a result, the result field's tooltip and accessible description give the exact value
+// of the whole series for the evaluated input; they are empty at every other time: from the
+// click on, while the field is hidden, after an interruption and after an error.
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -55,6 +59,7 @@ class EvaluationController final : public QObject {
   // Where the worker leaves its outcome. Made on this thread before the worker starts, so
   // that the worker's completion only copies into it.
   struct Delivery {
+    SeriesInput input;  // what the worker evaluates
     BackgroundOutcome outcome;
     std::atomic<bool> ready{false};
   };
@@ -62,13 +67,15 @@ class EvaluationController final : public QObject {
   void Start(const SeriesInput& input);
   // Handles `delivery`'s outcome if it is the current evaluation's and has arrived.
   void Collect(const std::shared_ptr<Delivery>& delivery);
-  void Finish(const BackgroundOutcome& outcome, bool reveal);
+  void Finish(const SeriesInput& input, const BackgroundOutcome& outcome, bool reveal);
   void ShowProgress();
   // Drops the running evaluation for good: the worker is stopped and joined, its outcome and
   // the show it owes are forgotten, the pointer is the normal one again.
   void Discard();
   void WriteResult(const QString& text);
   void Reveal(bool reveal);
+  // The result field's tooltip and accessible description.
+  void Describe(const QString& text);
 
   QLineEdit& q_;
   QLineEdit& k_;

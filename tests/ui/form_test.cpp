@@ -46,6 +46,9 @@ class FormTest : public QObject {
   void calculation();
   void resultFieldHiding_data();
   void resultFieldHiding();
+  void exactValueBesideTheResult_data();
+  void exactValueBesideTheResult();
+  void noExactValueAfterAConversionError();
   void setTextFiresOnlyOnChange();
   void focusOrder_data();
   void focusOrder();
@@ -274,6 +277,53 @@ void FormTest::resultFieldHiding() {
   QTest::keyClick(edit, Qt::Key_7);
   QCOMPARE(form_->Edit3->isHidden(), hides);
   if (hides) QCOMPARE(form_->Edit3->text(), QStringLiteral("S(k)= 52"));  // hidden, not cleared
+}
+
+// Beside a result, the tooltip and the accessible description give the series' exact value in
+// the result's own format, not rounded to five decimals; an edit of q takes it away with the field.
+void FormTest::exactValueBesideTheResult_data() {
+  QTest::addColumn<QString>("q");
+  QTest::addColumn<QString>("result");
+  QTest::addColumn<QString>("exact");
+  QTest::newRow("positive") << "0,5" << "S(k)= 52" << "Valore esatto della serie: 52";
+  QTest::newRow("negative") << "-0,5" << "S(k)= -0,14815"
+                            << "Valore esatto della serie: -0,148148148148148";
+}
+
+void FormTest::exactValueBesideTheResult() {
+  QFETCH(QString, q);
+  const ScopedDecimalSeparator locale(',');
+  Fill(q, QStringLiteral("3"));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Settle();
+  QTEST(form_->Edit3->text(), "result");
+  QFETCH(QString, exact);
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described(exact));
+  QTest::mouseClick(form_->Edit1, Qt::LeftButton);
+  QTest::keyClick(form_->Edit1, Qt::Key_7);
+  QVERIFY(form_->Edit3->isHidden());
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described({}));
+}
+
+// A reading that fails takes the exact value away from the result it leaves on view.
+void FormTest::noExactValueAfterAConversionError() {
+  separator_.reset();
+  separator_.emplace(',');
+  Fill(QStringLiteral("0,5"), QStringLiteral("3"));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Settle();
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3),
+           testing::Described(QStringLiteral("Valore esatto della serie: 52")));
+  separator_.reset();
+  separator_.emplace('.');  // the regional settings changed: "0,5" no longer reads
+  testing::BoxCatcher catcher;
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
+  QCOMPARE(catcher.Seen().front().text,
+           QStringLiteral("'0,5' is not a valid floating point value."));
+  QCOMPARE(form_->Edit3->text(), QStringLiteral("S(k)= 52"));
+  QVERIFY(form_->Edit3->isVisible());
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described({}));
 }
 
 void FormTest::setTextFiresOnlyOnChange() {

@@ -115,6 +115,7 @@ class LongEvaluationTest : public QObject {
   void editingInterrupts();
   void newClickStartsOver();
   void failedReadingAfterAnInterruption();
+  void noExactValueWhileRunningOrInterrupted();
   void faultInTheWorkerIsReported();
   void closingStopsTheWorker();
 
@@ -353,6 +354,30 @@ void LongEvaluationTest::failedReadingAfterAnInterruption() {
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(form_->Edit3->text(), QStringLiteral("Calcolo interrotto"));
   QVERIFY(form_->Edit3->isVisible());
+}
+
+// The exact value of the series goes from the click on: neither the progress nor the
+// interruption has it.
+void LongEvaluationTest::noExactValueWhileRunningOrInterrupted() {
+  Fill(QStringLiteral("0.5"), QStringLiteral("3"));
+  Click();
+  QVERIFY(testing::WaitForEvaluation(*form_));
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3),
+           testing::Described(QStringLiteral("Valore esatto della serie: 52")));
+  {
+    // A long sum without the change signal, which would hide the field and its tooltip.
+    const QSignalBlocker quiet_q(form_->Edit1);
+    form_->Edit1->setText(kLongQ);
+  }
+  Click();
+  QVERIFY(form_->EvaluationRunning());
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described({}));
+  QTRY_VERIFY_WITH_TIMEOUT(kProgress.match(form_->Edit3->text()).hasMatch(), 5000);
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described({}));
+  Escape();
+  QCOMPARE(form_->Edit3->text(), QStringLiteral("Calcolo interrotto"));
+  QVERIFY(form_->Edit3->isVisible());
+  QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described({}));
 }
 
 // With the digit 5 as decimal separator the substitute for q >= 1 reads as 55, and the powers of

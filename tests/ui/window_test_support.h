@@ -2,6 +2,7 @@
 // Helpers of the window's QtTest suites: a main() that runs the suite under the program's own
 // application object, and a catcher that reads and closes the message boxes a test opens.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -81,6 +82,15 @@ bool WaitForEvaluation(const Form& form, int ms = 10000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return !form.EvaluationRunning();
 }
+
+// A widget's tooltip, its accessible description and the description a screen reader gets,
+// to compare with Described(text) in one go.
+inline QStringList ToolTipAndDescription(QWidget& widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+  return {widget.toolTip(), widget.accessibleDescription(),
+          accessible != nullptr ? accessible->text(QAccessible::Description) : QStringLiteral("?")};
+}
+inline QStringList Described(const QString& text) { return {text, text, text}; }
 
 }  // namespace vadevuz::testing
 
