@@ -31,9 +31,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Maintainer)" =~ ^[^@\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer is no 'Name <address>'"
 [[ "$(field Homepage)" =~ ^https:// ]] || fail "Homepage"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "Description has no long part"
-# Computed by dpkg-shlibdeps from the binaries, not written by hand.
+# Computed by dpkg-shlibdeps from the binaries, not written by hand. Both programs compute the
+# series' exact value in GMP's integers.
 depends=$(field Depends)
-for library in libc6 libstdc++6 libgcc-s1; do
+for library in libc6 libstdc++6 libgcc-s1 libgmp10; do
   [[ "$depends" =~ (^|, )"$library (>= " ]] || fail "Depends lacks a versioned $library"
 done
 if [ "$window_built" = 1 ]; then
