@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <utility>
 
-#include "series/calculation_command.h"
 #include "numtext/write_real_general.h"
+#include "series/calculation_command.h"
 #include "series/progress.h"
 #include "series/series_limit.h"
 #include "ui/error_report.h"
@@ -136,8 +136,8 @@ void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutc
       LineEditField result(result_);
       ShowResult({q, k, result}, outcome.evaluated.rounded);
       Reveal(reveal);  // with the result already in it
-      // Microseconds of exact arithmetic; should it find no memory, the result stays without
-      // its description and the guard reports the error.
+      // Exact integer arithmetic, quick beside the sum; should it find no memory, the result
+      // stays without its description and the guard reports the error.
       Describe(LimitDescription(input));
       break;
     }
