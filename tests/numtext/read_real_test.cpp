@@ -4,26 +4,22 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
+#include "tests/support/bits.h"
+#include "tests/support/conversion_error.h"
 
 namespace vadevuz {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
-std::string ErrorOf(const std::string& text) {
-  try {
-    ReadReal(text);
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "(accepted)";
+std::string ErrorOf(std::string_view text) {
+  return test_support::ConversionErrorOf(ReadReal, text);
 }
 
 class ReadRealTest : public ::testing::Test {

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 // Each table entry is the nearest extended value to its power of ten: compare with the C
 // library's correctly rounded strtold, and 10^0..10^27 with exact products.

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <optional>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
@@ -35,7 +35,7 @@ class OutcomeBox {
   std::optional<BackgroundOutcome> outcome_;
 };
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironment) {
   fpu::ResetEnvironment();

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 class SeriesSumTest : public ::testing::Test {
  protected:
@@ -53,15 +53,9 @@ TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
 }
 
 TEST_F(SeriesSumTest, ThresholdIsNearestExtendedToOneE11) {
-  long double threshold = kStopThreshold;
-  unsigned char bytes[10];
-  std::memcpy(bytes, &threshold, 10);
-  std::uint64_t significand;
-  std::uint16_t exponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&exponent, bytes + 8, 2);
-  EXPECT_EQ(exponent, 0x3FDA);
-  EXPECT_EQ(significand, 0xAFEBFF0BCB24AAFFu);
+  const test_support::ExtendedBits bits = test_support::BitsOf(kStopThreshold);
+  EXPECT_EQ(bits.sign_exponent, 0x3FDA);
+  EXPECT_EQ(bits.significand, 0xAFEBFF0BCB24AAFFu);
 }
 
 // A term exactly at the threshold does not stop the summation; the next one below it does and

@@ -11,6 +11,7 @@
 #include "numtext/read_integer.h"
 #include "numtext/read_real.h"
 #include "numtext/write_real_general.h"
+#include "tests/support/bits.h"
 #include "tests/support/properties_internal.h"
 
 namespace vadevuz::properties {
@@ -116,7 +117,7 @@ std::optional<std::int32_t> ParseIntegerText(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 // The value the bits of an unnormal or normal number denote, from its significand alone.
 long double MagnitudeOfBits(int biased, std::uint64_t significand) {
@@ -184,13 +185,6 @@ std::string ExpectedRealRefusal(std::string_view text) {
 std::string ExpectedIntegerRefusal(std::string_view text) {
   if (text.size() > 4065) return "Format result longer than 4096 characters";
   return "'" + std::string(text) + "' is not a valid integer value";
-}
-
-long double FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
-  long double x = 0.0L;
-  std::memcpy(&x, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, sizeof sign_exponent);
-  return x;
 }
 
 std::string CheckReadReal(std::string_view text, char separator) {
@@ -267,7 +261,7 @@ std::string CheckReadInteger(std::string_view text) {
 std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t significand,
                                   char separator) {
   const ScopedStartupEnvironment environment;
-  const long double x = FromBits(sign_exponent, significand);
+  const long double x = test_support::FromBits(sign_exponent, significand);
   std::string text;
   {
     const ScopedDecimalSeparator chosen(separator);

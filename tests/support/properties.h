@@ -13,10 +13,6 @@
 
 namespace vadevuz::properties {
 
-// The extended real with these bits (sign and biased exponent, 64-bit significand with its
-// explicit leading bit), whatever they are: unnormals, pseudo-denormals and pseudo-NaNs too.
-long double FromBits(std::uint16_t sign_exponent, std::uint64_t significand);
-
 // ReadReal(text) with `separator`: a refusal is EConvertError with the exact message; a text
 // of the accepted syntax is refused only when its digits or its value overflow; an accepted
 // value within the exact range (all digits as one whole number below 2^64, |X| <= 27) has the
