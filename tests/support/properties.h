@@ -27,8 +27,10 @@ std::string CheckReadInteger(std::string_view text);
 
 // WriteRealGeneral of the value with these bits, with `separator`: at most 23 characters, no
 // floating-point flag left raised; "INF", "NAN" or "0" for the bits that carry no digits; for
-// every other value, a text that ReadReal reads back to within one unit of the 15th
-// significant digit, in fixed notation exactly when 0.0001 <= |value read| < 1e15.
+// every other value, a text ReadReal reads with the value's sign, whose digits are the first
+// 15 of the value's exact decimal expansion rounded by the rest (half a unit or more rounds
+// up; within two units of the 18th digit of one half either way), in fixed notation exactly
+// when 0.0001 <= |rounded| < 1e15.
 std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t significand,
                                   char separator);
 
