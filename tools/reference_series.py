@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Independent reference for the series in exact rational arithmetic: every step rounded to the
 80-bit extended format (64-bit significand, round to nearest, ties to even). Prints, for each
-(k, q) given, the term count and the sum as a hex float literal, and the result rounded to
-five decimals as the calculation command does it. With --round5 it prints, for each value
+(k, q) given (q a decimal or a hex float), the term count and the sum as a hex float literal,
+and the result rounded to five decimals as the calculation command does it. With --round5 it prints, for each value
 given (a decimal, taken as the nearest extended value, or a hex float), the value and its
 rounding to five decimals as hex float literals.
 
@@ -102,5 +102,5 @@ if args[:1] == ["--round5"]:
         print(text, hex_literal(x), hex_literal(round5(x)))
 else:
     for k, q in zip(args[0::2], args[1::2]):
-        terms, s = series(int(k), Fraction(q))
+        terms, s = series(int(k), parse_value(q))
         print(k, q, terms, hex_literal(s), "%.17g" % float(s), hex_literal(round5(s)))

@@ -58,14 +58,32 @@ TEST_F(SeriesSumTest, ThresholdIsNearestExtendedToOneE11) {
   EXPECT_EQ(bits.significand, 0xAFEBFF0BCB24AAFFu);
 }
 
-// A term exactly at the threshold does not stop the summation; the next one below it does and
-// is still added. With k = 1 and q = threshold / 2: term 2 is 2 * q = threshold.
+// A term exactly at the threshold does not stop the summation; the next one, below it, does and
+// is still added. The sums from tools/reference_series.py.
 TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
-  const long double q = kStopThreshold / 2;
-  const SeriesEvaluation result = EvaluateSeries(1, q);
-  EXPECT_EQ(result.terms, 3u);
-  const long double expected = (1.0L + 2.0L * q) + 3.0L * (q * q);
-  EXPECT_TRUE(SameBits(result.sum, expected));
+  const struct {
+    const char* name;
+    long double q;
+    int equal_term;  // the index n of the term p * r that equals the threshold
+    std::uint64_t terms;
+    long double sum;
+  } rows[] = {
+      // Term 2 is 2q; term 3 (about 7.5e-23) vanishes in the sum.
+      {"second_term_equal", kStopThreshold / 2, 2, 3, 0x1.000000000AFEBFF0p+0L},
+      // Term 4 is 4q^3; term 5 (about 1.7e-15) changes the sum by some 16 000 units.
+      {"fourth_term_equal", 0x1.1CA097D356791DD6p-13L, 4, 5, 0x1.0011CAF6DFBCD60Ap+0L},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    volatile long double q = row.q;
+    long double r = 1.0L;
+    for (int n = 1; n < row.equal_term; ++n) r *= q;
+    ASSERT_EQ(static_cast<long double>(row.equal_term) * r, kStopThreshold);
+    const SeriesEvaluation result = EvaluateSeries(1, row.q, nullptr, SummationPlan::Full);
+    EXPECT_EQ(result.terms, row.terms);
+    EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
+    EXPECT_TRUE(SameBits(SeriesSum(1, row.q), row.sum));
+  }
 }
 
 // Carrying q^(n-1) over gives the same bits as recomputing it from 1 for every term.
