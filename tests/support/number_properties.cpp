@@ -310,6 +310,27 @@ std::string CheckReadReal(std::string_view text, char separator) {
   return {};
 }
 
+std::optional<std::int32_t> IntegerOfText(std::string_view text) { return ParseIntegerText(text); }
+
+RealReading ExpectedRealReading(std::string_view text, char separator) {
+  RealReading reading;
+  reading.violation = CheckReadReal(text, separator);
+  if (!reading.violation.empty()) return reading;
+  const std::optional<RealText> real = ParseRealText(text, separator);
+  if (!real) return reading;
+  if (real->exact) {
+    reading.value = std::strtold(real->c_text.c_str(), nullptr);
+    return reading;
+  }
+  const ScopedStartupEnvironment environment;
+  const ScopedDecimalSeparator chosen(separator);
+  try {
+    reading.value = ReadReal(text);
+  } catch (const EConvertError&) {
+  }
+  return reading;
+}
+
 std::string CheckReadInteger(std::string_view text) {
   std::optional<std::int32_t> value;
   std::string error;

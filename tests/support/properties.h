@@ -35,10 +35,13 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
                                   char separator);
 
 // The calculation command on the q and k texts with `separator`, stopped after `max_terms`
-// terms: either it ends with EConvertError carrying the message of the q or the k text as
-// the command left them, or the fields hold the typed texts or their substitutes, which read
-// to -1 < q < 1 and 0 <= k <= 10, and the result text is "S(k)= " and the sum rounded to five
-// decimals, written as CheckWriteRealGeneral requires. No fault is left raised.
+// terms: the fields end as the substitution rules and the readers' syntax say (the typed text
+// or its substitute, step by step), with the EConvertError of the first text that cannot be
+// read, or with the result "S(k)= " and the general format of the sum rounded to five
+// decimals. The sum is bit for bit that of the specified loop, of the Full and of the default
+// plan when the loop ends within `max_terms` terms; the rounding is the nearest whole number
+// of units of the fifth decimal times the extended value nearest to 1e-5. No fault is left
+// raised.
 std::string CheckCalculation(std::string_view q, std::string_view k, char separator,
                              std::uint64_t max_terms);
 
