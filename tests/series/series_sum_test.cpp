@@ -109,26 +109,48 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
   }
 }
 
+template <typename Kind>
+bool Raises(std::int32_t k, long double q) {
+  try {
+    SeriesSum(k, q);
+  } catch (const Kind&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 TEST_F(SeriesSumTest, FaultsRaiseTheirKindAndResetTheEnvironment) {
-  EXPECT_THROW(SeriesSum(0, 1.0L), EZeroDivide);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  // Outside the range callers keep to: the powers of q grow until they overflow.
-  EXPECT_THROW(SeriesSum(1, 3.0L), EOverflow);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  EXPECT_THROW(SeriesSum(2, -3.0L), EOverflow);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  EXPECT_THROW(SeriesSum(3, std::numeric_limits<long double>::signaling_NaN()), EInvalidOp);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  EXPECT_THROW(SeriesSum(0, std::numeric_limits<long double>::signaling_NaN()), EInvalidOp);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  const long double nan = std::numeric_limits<long double>::signaling_NaN();
+  const struct {
+    const char* name;
+    bool (*raises)(std::int32_t, long double);
+    std::int32_t k;
+    long double q;
+  } rows[] = {
+      {"one_over_zero", Raises<EZeroDivide>, 0, 1.0L},
+      // Outside the range callers keep to: the powers of q grow until they overflow.
+      {"growing_powers", Raises<EOverflow>, 1, 3.0L},
+      {"alternating_growing_powers", Raises<EOverflow>, 2, -3.0L},
+      {"nan_summed", Raises<EInvalidOp>, 3, nan},
+      {"nan_closed_form", Raises<EInvalidOp>, 0, nan},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.raises(row.k, row.q));
+    EXPECT_TRUE(fpu::IsStartupEnvironment());
+  }
   // The next evaluation is as in a fresh program.
   EXPECT_TRUE(SameBits(SeriesSum(3, 0.5L), 0x1.9FFFFFFFFFA56760p+5L));
 }
 
-TEST_F(SeriesSumTest, UnderflowIsNoFault) {
-  // Terms become subnormal and then zero quietly; q^(n-1) falls below 1e-11 long before that,
-  // so use a tiny q whose second term already underflows.
-  const SeriesEvaluation result = EvaluateSeries(10, 0x1p-16440L);
+// A q below the normal range (ReadReal gives one for 1E-4940) is no fault: the second term
+// 2^10 * q is subnormal too, vanishes in the sum and ends it. (An underflow proper cannot
+// arise here: a term small enough to underflow comes only after one below the threshold.)
+TEST_F(SeriesSumTest, SubnormalRatioIsNoFault) {
+  const long double q = 0x1p-16440L;
+  ASSERT_LT(q, std::numeric_limits<long double>::min());
+  const SeriesEvaluation result = EvaluateSeries(10, q);
   EXPECT_EQ(result.terms, 2u);
   EXPECT_EQ(result.sum, 1.0L);
   EXPECT_EQ(fpu::StatusWord() & fpu::kFaultFlags, 0);
