@@ -21,8 +21,8 @@ struct CommandRun {
   std::string error;  // message of the EConvertError, empty on success
 };
 
-CommandRun Calculate(const std::string& q, const std::string& k, const std::string& result_before = "",
-              bool visible_before = true) {
+CommandRun Calculate(const std::string& q, const std::string& k,
+                     const std::string& result_before = "", bool visible_before = true) {
   MemoryFields fields(q, k);
   fields.result.SetText(result_before);
   fields.result.SetVisible(visible_before);
@@ -178,6 +178,7 @@ TEST_F(CalculationCommandTest, ConversionErrorsLeaveFieldsAsTheCommandLeftThem) 
       {"q_not_a_number", ',', "abc", "", "abc", "", "'abc' is not a valid floating point value",
        true},
       {"q_point", ',', "0.5", "3", "0.5", "3", "'0.5' is not a valid floating point value", true},
+      {"q_letter", ',', "q", "1", "q", "1", "'q' is not a valid floating point value", true},
       {"q_comma_with_point", '.', "0,5", "3", "0,5", "3",
        "'0,5' is not a valid floating point value", true},
       {"k_not_a_number", ',', "0,5", "12a", "0,5", "12a", "'12a' is not a valid integer value",
@@ -194,23 +195,18 @@ TEST_F(CalculationCommandTest, ConversionErrorsLeaveFieldsAsTheCommandLeftThem) 
        "'-' is not a valid integer value", false},
   };
   for (const ErrorRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    const ScopedDecimalSeparator separator(row.separator);
-    const CommandRun run = Calculate(row.q_typed, row.k_typed, "S(k)= 52", true);
-    EXPECT_EQ(run.error, row.message);
-    EXPECT_EQ(run.q, row.q_after);
-    EXPECT_EQ(run.k, row.k_after);
-    EXPECT_EQ(run.result, "S(k)= 52");
-    EXPECT_EQ(run.result_visible, row.result_visible);
+    // A result field hidden before the command stays hidden: the error comes before it is shown.
+    for (const bool visible_before : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (visible_before ? ", shown before" : ", hidden before"));
+      const ScopedDecimalSeparator separator(row.separator);
+      const CommandRun run = Calculate(row.q_typed, row.k_typed, "S(k)= 52", visible_before);
+      EXPECT_EQ(run.error, row.message);
+      EXPECT_EQ(run.q, row.q_after);
+      EXPECT_EQ(run.k, row.k_after);
+      EXPECT_EQ(run.result, "S(k)= 52");
+      EXPECT_EQ(run.result_visible, visible_before && row.result_visible);
+    }
   }
-}
-
-TEST_F(CalculationCommandTest, HiddenResultStaysHiddenAfterAnEarlyError) {
-  const ScopedDecimalSeparator comma(',');
-  const CommandRun run = Calculate("q", "1", "S(k)= 4", false);
-  EXPECT_EQ(run.error, "'q' is not a valid floating point value");
-  EXPECT_FALSE(run.result_visible);
-  EXPECT_EQ(run.result, "S(k)= 4");
 }
 
 TEST_F(CalculationCommandTest, SettingEqualTextNotifiesNothing) {

@@ -399,7 +399,8 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
   if (std::find(allowed.begin(), allowed.end(), written) == allowed.end()) {
     std::string expected;
     for (const Decimal& form : allowed)
-      expected += (expected.empty() ? "" : " or ") + form.digits + "E" + std::to_string(form.exponent);
+      expected += (expected.empty() ? "" : " or ") + form.digits + "E" +
+                  std::to_string(form.exponent);
     return call + " stands for 0." + written.digits + "E" + std::to_string(written.exponent) +
            ", expected 0." + expected;
   }
