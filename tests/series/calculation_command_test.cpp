@@ -21,16 +21,26 @@ struct CommandRun {
   std::string error;  // message of the EConvertError, empty on success
 };
 
+// Ends a summation that runs far beyond the longest of these cases (886 terms), as one does
+// when a q of 1 or more slips through: the case fails instead of summing for ever.
+class RunawayStop final : public SummationObserver {
+ public:
+  bool KeepGoing(std::uint64_t terms) override { return terms < 100000; }
+};
+
 CommandRun Calculate(const std::string& q, const std::string& k,
                      const std::string& result_before = "", bool visible_before = true) {
   MemoryFields fields(q, k);
   fields.result.SetText(result_before);
   fields.result.SetVisible(visible_before);
   CommandRun run;
+  RunawayStop runaway;
   try {
-    RunCalculationCommand({fields.q, fields.k, fields.result});
+    RunCalculationCommand({fields.q, fields.k, fields.result}, &runaway);
   } catch (const EConvertError& e) {
     run.error = e.Message();
+  } catch (const EvaluationInterrupted&) {
+    run.error = "(a summation that does not end)";
   }
   run.q = fields.q.Text();
   run.k = fields.k.Text();
