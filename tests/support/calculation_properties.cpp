@@ -79,7 +79,7 @@ ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed
   return expected;
 }
 
-// The summation as specified, with q^(n-1) carried over from term to term and the threshold
+// The summation written out plainly, with q^(n-1) carried over from term to term and the threshold
 // built from its bits; nothing when it needs more than `max_terms` terms.
 std::optional<SeriesEvaluation> PlainSum(std::int32_t k, long double q,
                                          std::uint64_t max_terms) {

@@ -38,7 +38,7 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
 // terms: the fields end as the substitution rules and the readers' syntax say (the typed text
 // or its substitute, step by step), with the EConvertError of the first text that cannot be
 // read, or with the result "S(k)= " and the general format of the sum rounded to five
-// decimals. The sum is bit for bit that of the specified loop, of the Full and of the default
+// decimals. The sum is bit for bit that of a plain loop, of the Full and of the default
 // plan when the loop ends within `max_terms` terms; the rounding is the nearest whole number
 // of units of the fifth decimal times the extended value nearest to 1e-5. No fault is left
 // raised.
