@@ -10,14 +10,17 @@ void ResetEnvironment() {
 }
 
 bool IsStartupEnvironment() {
-  // Tag word: all registers empty after fninit. fnstenv stores it at byte offset 8.
+  constexpr std::uint16_t kStackTopBits = 0x3800;    // status word: the register stack's top
+  constexpr std::uint16_t kAllRegistersEmpty = 0xFFFF;  // tag word after fninit
+  // fnstenv stores the tag word at byte offset 8.
   struct {
     std::uint16_t control, r0, status, r1, tag, r2;
     std::uint32_t rest[4];
   } env;
   asm volatile("fnstenv %0\n\tfldcw %0" : "=m"(env) : : "memory");
-  return (env.control & kControlWordBits) == kHardwareControlWord && (env.status & kAllExceptionFlags) == 0 &&
-         (env.status & 0x3800) == 0 && env.tag == 0xFFFF;
+  return (env.control & kControlWordBits) == kHardwareControlWord &&
+         (env.status & kAllExceptionFlags) == 0 && (env.status & kStackTopBits) == 0 &&
+         env.tag == kAllRegistersEmpty;
 }
 
 void RaiseFault(std::uint16_t status) {

@@ -28,7 +28,6 @@ inline constexpr std::uint16_t kControlWordBits = 0x1F3F;
 inline constexpr std::uint16_t kInvalidFlag = 0x0001;
 inline constexpr std::uint16_t kZeroDivideFlag = 0x0004;
 inline constexpr std::uint16_t kOverflowFlag = 0x0008;
-inline constexpr std::uint16_t kStackFaultFlag = 0x0040;  // comes with kInvalidFlag
 inline constexpr std::uint16_t kFaultFlags = kInvalidFlag | kZeroDivideFlag | kOverflowFlag;
 inline constexpr std::uint16_t kAllExceptionFlags = 0x007F;
 

@@ -6,12 +6,13 @@ target_compile_options(vadevuz_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -fno-fast-math -ffp-contract=off -frounding-math)
 
-# vadevuz_add_test(NAME SOURCES... LIBS...): a GoogleTest executable registered with CTest.
+# vadevuz_add_test(NAME SOURCES... LIBS...): a GoogleTest executable registered with CTest,
+# each of its tests with a time limit, so that one that never ends fails instead of hanging.
 function(vadevuz_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main vadevuz_options)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 endfunction()
 
 # VADEVUZ_SANITIZE=address,undefined builds every target of the project with those sanitizers;

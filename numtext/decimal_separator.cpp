@@ -17,8 +17,9 @@ std::atomic<char> separator{'.'};
 char SeparatorOfLocale(locale_t locale) {
   const char* radix = nl_langinfo_l(RADIXCHAR, locale);
   if (radix == nullptr || std::strlen(radix) != 1) return '.';
+  constexpr unsigned char kFirstNonAscii = 0x80;
   const unsigned char c = static_cast<unsigned char>(radix[0]);
-  return c < 0x80 && IsSafeDecimalSeparator(radix[0]) ? radix[0] : '.';
+  return c < kFirstNonAscii && IsSafeDecimalSeparator(radix[0]) ? radix[0] : '.';
 }
 
 }  // namespace

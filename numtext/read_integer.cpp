@@ -15,6 +15,9 @@ int HexDigitValue(char c) {
 // Largest value that may still take a further digit.
 constexpr std::uint32_t kHexLimit = 0x0FFFFFFF;
 constexpr std::uint32_t kDecimalLimit = 214748364;
+// The magnitudes of the ends of the 32-bit range.
+constexpr std::uint32_t kLargestPositive = 2147483647u;
+constexpr std::uint32_t kLargestNegative = kLargestPositive + 1;
 
 }  // namespace
 
@@ -49,10 +52,10 @@ std::int32_t ReadInteger(std::string_view text) {
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
   }
   if (negative) {
-    if (value > 2147483648u) invalid();
+    if (value > kLargestNegative) invalid();
     return static_cast<std::int32_t>(0u - value);
   }
-  if (value > 2147483647u) invalid();
+  if (value > kLargestPositive) invalid();
   return static_cast<std::int32_t>(value);
 }
 

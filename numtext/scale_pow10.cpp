@@ -1,10 +1,13 @@
 #include "numtext/scale_pow10.h"
 
+#include <iterator>
+
 namespace vadevuz {
 namespace {
 
 // Each entry is the extended value nearest to the power of ten in its comment (ties to even),
-// as printed by tools/gen_pow10_tables.py. 1e0 to 1e27 are exact.
+// as printed by tools/gen_pow10_tables.py. 1e0 to 1e27 are exact. kSmall[a] is 10^a,
+// kMiddle[b - 1] is 10^(32b) and kLarge[c - 1] is 10^(512c).
 constexpr long double kSmall[] = {
     0x1.0000000000000000p+0L,  // 1e0
     0x1.4000000000000000p+3L,  // 1e1
@@ -40,7 +43,6 @@ constexpr long double kSmall[] = {
     0x1.F8DEF8808B02452Cp+102L,  // 1e31
 };
 constexpr long double kMiddle[] = {
-    0x1.0000000000000000p+0L,  // 1e0
     0x1.3B8B5B5056E16B3Cp+106L,  // 1e32
     0x1.84F03E93FF9F4DAAp+212L,  // 1e64
     0x1.DF67562D8B362946p+318L,  // 1e96
@@ -58,7 +60,6 @@ constexpr long double kMiddle[] = {
     0x1.707DB1B80F2B44C4p+1594L,  // 1e480
 };
 constexpr long double kLarge[] = {
-    0x1.0000000000000000p+0L,  // 1e0
     0x1.C633415D4C1D238Ep+1700L,  // 1e512
     0x1.92ECEB0D02EA182Ep+3401L,  // 1e1024
     0x1.65706A7673274FC8p+5102L,  // 1e1536
@@ -70,21 +71,28 @@ constexpr long double kLarge[] = {
     0x1.5C6A22C4DDAAB3E0p+15307L,  // 1e4608
 };
 
+constexpr std::uint64_t kSmallSteps = std::size(kSmall);          // 32: 10^0 to 10^31
+constexpr std::uint64_t kMiddleSteps = std::size(kMiddle) + 1;    // 16: b = 0 to 15
+constexpr std::uint64_t kLargeStep = kSmallSteps * kMiddleSteps;  // 512
+// From 10^-5120 down, beyond the largest scaling the tables make, the result is 0.
+constexpr std::int64_t kZeroFrom = -5120;
+static_assert(-kZeroFrom == static_cast<std::int64_t>(kLargeStep * (std::size(kLarge) + 1)));
+
 }  // namespace
 
 long double ScalePow10(long double x, std::int64_t e) {
   if (e == 0) return x;
-  if (e <= -5120) return 0.0L;
+  if (e <= kZeroFrom) return 0.0L;
   const std::uint64_t n = e < 0 ? static_cast<std::uint64_t>(-e) : static_cast<std::uint64_t>(e);
-  const std::uint64_t a = n % 32, b = (n / 32) % 16, c = n / 512;
+  const std::uint64_t a = n % kSmallSteps, b = n / kSmallSteps % kMiddleSteps, c = n / kLargeStep;
   if (e > 0) {
     x *= kSmall[a];
-    if (b > 0) x *= kMiddle[b];
-    if (c > 0) x *= kLarge[c];
+    if (b > 0) x *= kMiddle[b - 1];
+    if (c > 0) x *= kLarge[c - 1];
   } else {
     x /= kSmall[a];
-    if (b > 0) x /= kMiddle[b];
-    if (c > 0) x /= kLarge[c];
+    if (b > 0) x /= kMiddle[b - 1];
+    if (c > 0) x /= kLarge[c - 1];
   }
   return x;
 }

@@ -30,11 +30,28 @@ long double FromBits(std::uint64_t significand, std::uint16_t sign_exponent) {
 }
 
 constexpr std::uint64_t kLeadingBit = 0x8000000000000000u;
+constexpr std::uint16_t kSignBit = 0x8000;
 constexpr int kExponentBias = 16383;
 constexpr std::uint16_t kExponentAllOnes = 0x7FFF;
-constexpr long double kTenTo17 = 1e17L;  // exact
-constexpr long double kTenTo18 = 1e18L;  // exact
 constexpr long double kTwoTo63 = 0x1p63L;
+
+// floor(log10(2) * 2^16): e2 * kLog10Of2 >> kLog10Shift is floor(e2 * log10(2)) for every
+// exponent of the format.
+constexpr int kLog10Of2 = 19728;
+constexpr int kLog10Shift = 16;
+
+// The digits are first computed to kIntermediateDigits, then rounded once to
+// kSignificantDigits by the digit after them.
+constexpr int kIntermediateDigits = 18;
+constexpr int kSignificantDigits = 15;
+constexpr long double kTenTo17 = 1e17L;  // exact: the smallest whole number of 18 digits
+constexpr long double kTenTo18 = 1e18L;  // exact
+static_assert(kIntermediateDigits == DecimalForm::kMaxDigits);
+
+// Texts are fixed for decimal exponents -3..15 (0.0001 <= |value| < 10^15), else scientific.
+constexpr int kLowestFixedExponent = -3;
+constexpr int kHighestFixedExponent = 15;
+constexpr std::size_t kLongestText = 23;  // "-1,23456789012345E-4932"
 
 // Nearest whole number, ties to even, for 0 <= v: adding 2^63 leaves no fraction bits.
 long double NearestWhole(long double v) {
@@ -48,7 +65,7 @@ DecimalForm ToDecimalForm(long double x) {
   DecimalForm form;
   ExtendedBits bits = BitsOf(x);
   int biased = bits.sign_exponent & kExponentAllOnes;
-  const bool negative = (bits.sign_exponent & 0x8000) != 0;
+  const bool negative = (bits.sign_exponent & kSignBit) != 0;
 
   if (biased == kExponentAllOnes) {
     form.exponent =
@@ -62,18 +79,17 @@ DecimalForm ToDecimalForm(long double x) {
       bits.significand <<= 1;
       --biased;
     }
-    if (biased == 0) return form;
   }
   if (biased == 0) return form;
 
   const long double magnitude = FromBits(bits.significand, static_cast<std::uint16_t>(biased));
   const int e2 = biased - kExponentBias;
   // floor(e2 * log10(2)) + 1; the shift floors negative products too.
-  int exponent = ((e2 * 19728) >> 16) + 1;
+  int exponent = ((e2 * kLog10Of2) >> kLog10Shift) + 1;
 
   long double n = 0.0L;
   for (;;) {
-    n = NearestWhole(ScalePow10(magnitude, 18 - exponent));
+    n = NearestWhole(ScalePow10(magnitude, kIntermediateDigits - exponent));
     if (n >= kTenTo18) {
       n = NearestWhole(n / 10.0L);
       ++exponent;
@@ -83,15 +99,15 @@ DecimalForm ToDecimalForm(long double x) {
   }
 
   std::uint64_t whole = static_cast<std::uint64_t>(n);
-  char digits[18];
-  for (int i = 17; i >= 0; --i) {
+  char digits[kIntermediateDigits];
+  for (int i = kIntermediateDigits - 1; i >= 0; --i) {
     digits[i] = static_cast<char>('0' + whole % 10);
     whole /= 10;
   }
 
-  int count = 15;
-  if (digits[15] >= '5') {
-    int i = 14;
+  int count = kSignificantDigits;
+  if (digits[kSignificantDigits] >= '5') {
+    int i = kSignificantDigits - 1;
     while (i >= 0 && digits[i] == '9') digits[i--] = '0';
     if (i < 0) {
       digits[0] = '1';
@@ -125,9 +141,9 @@ std::string WriteRealGeneral(long double x) {
   const std::string_view digits(form.digits, static_cast<std::size_t>(form.digit_count));
   const int e = form.exponent;
   std::string text;
-  text.reserve(23);
+  text.reserve(kLongestText);
   if (form.negative) text += '-';
-  if (e >= -3 && e <= 15) {
+  if (e >= kLowestFixedExponent && e <= kHighestFixedExponent) {
     if (e <= 0) {
       text += '0';
       text += separator;

@@ -10,11 +10,12 @@ namespace vadevuz {
 struct DecimalForm {
   static constexpr std::int16_t kInfinity = 32767;
   static constexpr std::int16_t kNaN = -32768;
+  static constexpr int kMaxDigits = 18;
 
   std::int16_t exponent = 0;  // kInfinity or kNaN for the special values
   bool negative = false;      // never set for zero, subnormals and NaNs
-  int digit_count = 0;        // 0 for zero, infinities and NaNs; at most 18
-  char digits[19] = {};       // '0'..'9', zero-terminated
+  int digit_count = 0;        // 0 for zero, infinities and NaNs; at most kMaxDigits
+  char digits[kMaxDigits + 1] = {};  // '0'..'9', zero-terminated
 };
 
 // The 15-digit form of x: 18 digits from ScalePow10, rounded once to 15 by the 16th digit,

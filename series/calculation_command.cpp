@@ -9,10 +9,6 @@
 namespace vadevuz {
 namespace {
 
-constexpr long double kScale = 100000.0L;                    // exact
-constexpr long double kShift = 0x1.158E460913D00000p+63L;    // 1e19, exact
-constexpr long double kUnscale = 0x1.4F8B588E368F0846p-17L;  // nearest extended to 1e-5
-
 std::string WithSeparator(const char* whole, const char* fraction) {
   return std::string(whole) + LocaleDecimalSeparator() + fraction;
 }
@@ -43,10 +39,10 @@ SeriesInput PrepareCalculation(const CalculationFields& fields) {
 }
 
 long double RoundToFiveDecimals(long double s) {
-  long double v = s * kScale;
-  v += kShift;
-  v -= kShift;
-  const long double r = v * kUnscale;
+  long double v = s * kRoundingScale;
+  v += kRoundingShift;
+  v -= kRoundingShift;
+  const long double r = v * kRoundingUnscale;
   fpu::CheckFaults(r);
   return r;
 }

@@ -39,8 +39,14 @@ inline const std::string kUpperKText = "10";   // k > 10
 // as they are at that moment.
 SeriesInput PrepareCalculation(const CalculationFields& fields);
 
+// The constants of RoundToFiveDecimals.
+inline constexpr long double kRoundingScale = 100000.0L;                    // exact
+inline constexpr long double kRoundingShift = 0x1.158E460913D00000p+63L;    // 1e19, exact
+inline constexpr long double kRoundingUnscale = 0x1.4F8B588E368F0846p-17L;  // nearest to 1e-5
+
 // S rounded to five decimals: (S * 100000 + 1e19 - 1e19) * (nearest extended to 1e-5), each
-// step rounded to extended.
+// step rounded to extended. The last step multiplies by that constant: dividing by 100000
+// gives other bits.
 long double RoundToFiveDecimals(long double s);
 
 // "S(k)= " followed by the general format of `rounded`.

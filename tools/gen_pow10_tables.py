@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the power-of-ten tables of numtext/scale_pow10.cpp: each entry the 80-bit extended
-value nearest to the exact power (ties to even), as a hex float literal, with exact integers."""
+value nearest to the exact power (ties to even), as a hex float literal, with exact integers.
+10^0 stands only in the small table: the middle and the large tables begin at 10^32 and 10^512."""
 
 
 def nearest_extended(n):
@@ -33,5 +34,5 @@ def table(name, powers):
 
 
 table("kSmall", range(0, 32))
-table("kMiddle", [32 * b for b in range(0, 16)])
-table("kLarge", [512 * c for c in range(0, 10)])
+table("kMiddle", [32 * b for b in range(1, 16)])
+table("kLarge", [512 * c for c in range(1, 10)])

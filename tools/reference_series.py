@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Independent reference for the series in exact rational arithmetic: every step rounded to the
 80-bit extended format (64-bit significand, round to nearest, ties to even). Prints, for each
-(k, q) given, the term count and the sum as a hex float literal, the result rounded to five
-decimals as the calculation command does it, and the exact limit of the whole series rounded
-once to extended.
+(k, q) given (q a decimal or a hex float), the term count and the sum as a hex float literal,
+the result rounded to five decimals as the calculation command does it, and the exact limit of
+the whole series rounded once to extended. With --round5 it prints, for each value given (a
+decimal, taken as the nearest extended value, or a hex float), the value and its rounding to
+five decimals as hex float literals.
 
     reference_series.py 3 0.5 10 -0.5 ...
+    reference_series.py --round5 0.00003 3 -0x1.8p-18
 """
 import sys
 from fractions import Fraction
@@ -92,10 +95,34 @@ def series_limit(k, q):
     return sum(c * q ** m for m, c in enumerate(eulerian(k))) / (1 - q) ** (k + 1)
 
 
+def parse_value(text):
+    """A decimal text as its nearest extended value, or a hex float literal exactly."""
+    body = text.rstrip("Ll")
+    if "0x" in body.lower():
+        return exact_hex(body)
+    return round_ext(Fraction(body))
+
+
+def exact_hex(text):
+    sign = -1 if text.startswith("-") else 1
+    body = text.lstrip("+-")[2:]
+    mantissa, _, exponent = body.partition("p")
+    whole, _, fraction = mantissa.partition(".")
+    digits = int(whole + fraction, 16)
+    value = Fraction(digits) * Fraction(2) ** (int(exponent or "0") - 4 * len(fraction))
+    assert round_ext(value) == value, "not an extended value: " + text
+    return sign * value
+
+
 if __name__ == "__main__":
     args = sys.argv[1:]
-    for k, q in zip(args[0::2], args[1::2]):
-        terms, s = series(int(k), Fraction(q))
-        limit = round_ext(series_limit(int(k), round_ext(Fraction(q))))
-        print(k, q, terms, hex_literal(s), "%.17g" % float(s), hex_literal(round5(s)),
-              hex_literal(limit))
+    if args[:1] == ["--round5"]:
+        for text in args[1:]:
+            x = parse_value(text)
+            print(text, hex_literal(x), hex_literal(round5(x)))
+    else:
+        for k, q in zip(args[0::2], args[1::2]):
+            value = parse_value(q)
+            terms, s = series(int(k), value)
+            print(k, q, terms, hex_literal(s), "%.17g" % float(s), hex_literal(round5(s)),
+                  hex_literal(round_ext(series_limit(int(k), value))))

@@ -19,16 +19,55 @@ long double Multiply(long double a, long double b) {
   return r;
 }
 
+// Three sums whose roundings tell the precision and the rounding mode apart: 1 + 2^-64 is a
+// tie at 64 bits (to even: 1), 1 + 3 * 2^-65 lies above it (nearest: 1 + 2^-63), and
+// (1 + 2^-63) + 2^-64 is a tie that goes up to the even 1 + 2^-62. With 53-bit significands
+// all three give 1.
+struct TellingSums {
+  long double tie_down, above_tie, tie_up;
+};
+
+TellingSums SumsUnderTheCurrentControlWord() {
+  volatile long double one = 1.0L, half_unit = 0x1p-64L, three_quarters = 0x3p-65L,
+                       one_and_unit = 1.0L + 0x1p-63L;
+  return {one + half_unit, one + three_quarters, one_and_unit + half_unit};
+}
+
 TEST(FpuEnvironmentTest, StartupState) {
   EXPECT_EQ(fpu::kStartupControlWord, 0x1332);
   fpu::ResetEnvironment();
   EXPECT_TRUE(fpu::IsStartupEnvironment());
   // 64-bit significands and rounding to nearest, with the three faults masked in hardware.
   EXPECT_EQ(fpu::ControlWord(), 0x133F);
-  volatile long double one = 1.0L;
-  const long double third = one / 3.0L;
-  EXPECT_EQ(third * 3.0L, 1.0L);
-  EXPECT_NE(1.0L + 0x1p-63L, 1.0L);  // a 53-bit unit would lose this
+  const TellingSums sums = SumsUnderTheCurrentControlWord();
+  EXPECT_EQ(sums.tie_down, 1.0L);
+  EXPECT_EQ(sums.above_tie, 1.0L + 0x1p-63L);
+  EXPECT_EQ(sums.tie_up, 1.0L + 0x1p-62L);
+}
+
+// The sums above see every other precision and rounding mode.
+TEST(FpuEnvironmentTest, TellingSumsSeeOtherModes) {
+  const struct {
+    const char* name;
+    std::uint16_t control_word;
+    TellingSums sums;
+  } rows[] = {
+      {"nearest_64", 0x133F, {1.0L, 1.0L + 0x1p-63L, 1.0L + 0x1p-62L}},
+      {"nearest_53", 0x123F, {1.0L, 1.0L, 1.0L}},
+      {"down_64", 0x173F, {1.0L, 1.0L, 1.0L + 0x1p-63L}},
+      {"up_64", 0x1B3F, {1.0L + 0x1p-63L, 1.0L + 0x1p-63L, 1.0L + 0x1p-62L}},
+      {"toward_zero_64", 0x1F3F, {1.0L, 1.0L, 1.0L + 0x1p-63L}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fpu::ResetEnvironment();
+    fpu::LoadControlWord(row.control_word);
+    const TellingSums sums = SumsUnderTheCurrentControlWord();
+    fpu::ResetEnvironment();
+    EXPECT_EQ(sums.tie_down, row.sums.tie_down);
+    EXPECT_EQ(sums.above_tie, row.sums.above_tie);
+    EXPECT_EQ(sums.tie_up, row.sums.tie_up);
+  }
 }
 
 TEST(FpuEnvironmentTest, FaultsBecomeTheirKindsAfterAReset) {
@@ -40,9 +79,15 @@ TEST(FpuEnvironmentTest, FaultsBecomeTheirKindsAfterAReset) {
   EXPECT_TRUE(fpu::IsStartupEnvironment());
   EXPECT_THROW(Divide(zero, zero), EInvalidOp);
   EXPECT_TRUE(fpu::IsStartupEnvironment());
-  // Masked conditions are no fault.
-  EXPECT_NO_THROW(Multiply(1e-4000L, 1e-4000L));
-  EXPECT_NO_THROW(Divide(one, 3.0L));
+  // Masked conditions are no fault: an underflow to zero (its flag raised) and an inexact
+  // quotient.
+  constexpr std::uint16_t kUnderflowFlag = 0x0010;
+  volatile long double tiny = 1e-4000L, three = 3.0L;
+  long double product = 1.0L;
+  EXPECT_NO_THROW(product = Multiply(tiny, tiny));
+  EXPECT_EQ(product, 0.0L);
+  EXPECT_NE(fpu::StatusWord() & kUnderflowFlag, 0);
+  EXPECT_NO_THROW(Divide(one, three));
   fpu::ResetEnvironment();
 }
 

@@ -1,11 +1,13 @@
 #include "numtext/decimal_separator.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>  // mkdtemp
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace vadevuz {
 namespace {
@@ -30,16 +32,33 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-// A locale with a comma radix, compiled into a temporary folder (LOCPATH), so that the test
-// needs no locale installed on the machine.
-std::optional<std::filesystem::path> CompileCommaLocale() {
-  const auto folder = std::filesystem::temp_directory_path() / "vadevuz-locale-test";
-  std::filesystem::create_directories(folder);
-  const std::string command = "localedef -i it_IT -f UTF-8 '" + (folder / "it_IT.UTF-8").string() +
-                              "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return std::nullopt;
-  return folder;
-}
+// A locale with a comma radix, compiled into a fresh temporary folder (for LOCPATH) that goes
+// away with the object, so that the test needs no locale installed on the machine.
+class CommaLocaleFolder {
+ public:
+  CommaLocaleFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vadevuz-locale-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    const std::string command = "localedef -i it_IT -f UTF-8 '" +
+                                (*folder_ / "it_IT.UTF-8").string() + "' >/dev/null 2>&1";
+    compiled_ = std::system(command.c_str()) == 0;
+  }
+  ~CommaLocaleFolder() {
+    std::error_code ignored;
+    if (folder_) std::filesystem::remove_all(*folder_, ignored);
+  }
+  CommaLocaleFolder(const CommaLocaleFolder&) = delete;
+  CommaLocaleFolder& operator=(const CommaLocaleFolder&) = delete;
+
+  bool Compiled() const { return compiled_; }
+  std::string Path() const { return folder_ ? folder_->string() : std::string(); }
+
+ private:
+  std::optional<std::filesystem::path> folder_;
+  bool compiled_ = false;
+};
 
 TEST(DecimalSeparatorTest, ScopedSeparatorRestoresThePrevious) {
   const char before = LocaleDecimalSeparator();
@@ -57,9 +76,9 @@ TEST(DecimalSeparatorTest, ScopedSeparatorRestoresThePrevious) {
 
 TEST(DecimalSeparatorTest, FollowsTheProcessLocale) {
   const ScopedDecimalSeparator keep(LocaleDecimalSeparator());
-  const auto folder = CompileCommaLocale();
-  ASSERT_TRUE(folder) << "localedef could not build it_IT.UTF-8";
-  const ScopedEnv locpath("LOCPATH", folder->string());
+  const CommaLocaleFolder folder;
+  ASSERT_TRUE(folder.Compiled()) << "localedef could not build it_IT.UTF-8 in " << folder.Path();
+  const ScopedEnv locpath("LOCPATH", folder.Path());
   {
     const ScopedEnv all("LC_ALL", "it_IT.UTF-8");
     LoadDecimalSeparator();

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 
 #include "numtext/decimal_separator.h"
 #include "numtext/read_real.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
@@ -171,13 +171,9 @@ TEST(ConversionPropertiesTest, WriterNearRoundingPoints) {
     digits[0] = static_cast<char>('1' + Below(random, 9));
     const std::string text = digits.substr(0, 1) + "." + digits.substr(1) + "E" +
                              std::to_string(Below(random, 9800) - 4900);
-    const long double value = ReadReal(text);
-    std::uint64_t significand;
-    std::uint16_t sign_exponent;
-    static_assert(sizeof significand + sizeof sign_exponent == 10);
-    std::memcpy(&significand, &value, 8);
-    std::memcpy(&sign_exponent, reinterpret_cast<const char*>(&value) + 8, 2);
-    ASSERT_EQ(properties::CheckWriteRealGeneral(sign_exponent, significand, '.'), "") << text;
+    const test_support::ExtendedBits bits = test_support::BitsOf(ReadReal(text));
+    ASSERT_EQ(properties::CheckWriteRealGeneral(bits.sign_exponent, bits.significand, '.'), "")
+        << text;
   }
 }
 

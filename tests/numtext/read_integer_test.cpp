@@ -6,17 +6,13 @@
 
 #include "base/errors.h"
 #include "numtext/decimal_separator.h"
+#include "tests/support/conversion_error.h"
 
 namespace vadevuz {
 namespace {
 
-std::string ErrorOf(const std::string& text) {
-  try {
-    ReadInteger(text);
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "(accepted)";
+std::string ErrorOf(std::string_view text) {
+  return test_support::ConversionErrorOf(ReadInteger, text);
 }
 
 TEST(ReadIntegerTest, AcceptedTexts) {

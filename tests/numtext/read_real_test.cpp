@@ -4,26 +4,23 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
+#include "numtext/scale_pow10.h"
+#include "tests/support/bits.h"
+#include "tests/support/conversion_error.h"
 
 namespace vadevuz {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
-std::string ErrorOf(const std::string& text) {
-  try {
-    ReadReal(text);
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "(accepted)";
+std::string ErrorOf(std::string_view text) {
+  return test_support::ConversionErrorOf(ReadReal, text);
 }
 
 class ReadRealTest : public ::testing::Test {
@@ -88,6 +85,23 @@ TEST_F(ReadRealTest, RefusedTextsWithComma) {
   }
   const std::string with_nul("1\0", 2);
   EXPECT_EQ(ErrorOf(with_nul), "'" + with_nul + "' is not a valid floating point value");
+}
+
+// The exponent's digits are read up to the one that brings it to 500 or more; a digit after
+// that one makes the text invalid. Leading zeros do not count.
+TEST_F(ReadRealTest, ExponentEndsAtTheDigitThatReachesFiveHundred) {
+  const ScopedDecimalSeparator comma(',');
+  for (const char* text : {"1E-4999", "1E-0004999", "0E4999", "1E-500", "1E-0499", "1E-5",
+                           "0,1E501"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ErrorOf(text), "(accepted)");
+  }
+  for (const char* text : {"1E-5000", "1E-0005000", "1E-49999", "1E-5009", "0E5000", "1E-50000"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ErrorOf(text), "'" + std::string(text) + "' is not a valid floating point value");
+  }
+  EXPECT_TRUE(SameBits(ReadReal("1E-4999"), 0.0L));
+  EXPECT_TRUE(SameBits(ReadReal("3E-500"), ScalePow10(3.0L, -500)));
 }
 
 TEST_F(ReadRealTest, SeparatorDecidesTheFraction) {

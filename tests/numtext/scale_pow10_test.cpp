@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 // Each table entry is the nearest extended value to its power of ten: compare with the C
 // library's correctly rounded strtold, and 10^0..10^27 with exact products.
@@ -33,6 +34,39 @@ TEST(ScalePow10Test, TableEntriesAreNearestPowers) {
     // 1 / entry, one rounded division.
     volatile long double entry = ScalePow10(1.0L, e);
     EXPECT_TRUE(SameBits(ScalePow10(1.0L, -e), 1.0L / entry)) << -e;
+  }
+}
+
+// The extended value nearest to 10^n, from the C library's correctly rounded strtold.
+long double NearestPowerOfTen(int n) {
+  return std::strtold(("1e" + std::to_string(n)).c_str(), nullptr);
+}
+
+// Each step is one rounded multiplication, or for a negative exponent one rounded division:
+// dividing x by 10^n and multiplying it by the rounded 1 / 10^n give other last bits for many
+// significands, though not for x = 1.
+TEST(ScalePow10Test, EachStepIsOneRoundedOperation) {
+  fpu::ResetEnvironment();
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100; ++i) {
+    const long double x = test_support::FromBits(0x3FFF, random() | 0x8000000000000000u);
+    for (const int n : {1, 3, 7, 19, 27, 28, 31, 32, 45, 64, 480, 511, 512, 1000, 4931}) {
+      SCOPED_TRACE(n);
+      const int a = n % 32, b = n / 32 % 16, c = n / 512;
+      volatile long double small = NearestPowerOfTen(a), middle = NearestPowerOfTen(32 * b),
+                           large = NearestPowerOfTen(512 * c);
+      long double up = x * small, down = x / small;
+      if (b > 0) {
+        up *= middle;
+        down /= middle;
+      }
+      if (c > 0) {
+        up *= large;
+        down /= large;
+      }
+      ASSERT_TRUE(SameBits(ScalePow10(x, n), up)) << std::hexfloat << x;
+      ASSERT_TRUE(SameBits(ScalePow10(x, -n), down)) << std::hexfloat << x;
+    }
   }
 }
 

@@ -2,23 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 #include <string>
 
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
 #include "numtext/read_real.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-long double FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
-  long double x = 0.0L;
-  std::memcpy(&x, &significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, 2);
-  return x;
-}
+using test_support::FromBits;
 
 class WriteRealGeneralTest : public ::testing::Test {
  protected:

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <optional>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
@@ -23,6 +23,10 @@ class OutcomeBox {
       ready_.notify_all();
     };
   }
+  bool Ready() {
+    const std::lock_guard lock(mutex_);
+    return outcome_.has_value();
+  }
   BackgroundOutcome Wait() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return outcome_.has_value(); });
@@ -35,7 +39,7 @@ class OutcomeBox {
   std::optional<BackgroundOutcome> outcome_;
 };
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironment) {
   fpu::ResetEnvironment();
@@ -61,10 +65,28 @@ TEST(BackgroundEvaluationTest, InterruptEndsALongRun) {
   // About 3e10 terms: minutes if it were not interrupted.
   BackgroundEvaluation evaluation({10, 0.99999999L}, box.Sink());
   while (evaluation.TermsDone() < 100000) std::this_thread::yield();
-  EXPECT_GE(evaluation.PercentDone(), 0);
-  EXPECT_LT(evaluation.PercentDone(), 5);
   evaluation.Interrupt();
   EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Interrupted);
+}
+
+// The percentage is the terms done against the estimate: read between two readings of the
+// terms done, it lies between their percentages.
+TEST(BackgroundEvaluationTest, PercentDoneFollowsTheTermsDone) {
+  OutcomeBox box;
+  // About 4.3e8 terms by the estimate; the sum (about 1e14) settles only after some 3e8 of
+  // them, so the run passes 2% of the estimate long before it ends.
+  BackgroundEvaluation evaluation({1, 0.9999999L}, box.Sink());
+  const std::uint64_t estimate = evaluation.EstimatedTerms();
+  ASSERT_GT(estimate, 400000000u);
+  while (evaluation.TermsDone() < estimate / 50 && !box.Ready()) std::this_thread::yield();
+  const std::uint64_t before = evaluation.TermsDone();
+  const int percent = evaluation.PercentDone();
+  const std::uint64_t after = evaluation.TermsDone();
+  evaluation.Interrupt();
+  EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Interrupted);
+  EXPECT_GE(percent, 2);
+  EXPECT_GE(percent, static_cast<int>(before * 100 / estimate));
+  EXPECT_LE(percent, static_cast<int>(after * 100 / estimate));
 }
 
 TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {

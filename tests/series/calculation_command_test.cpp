@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
 #include "series/memory_field.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
@@ -18,16 +21,26 @@ struct CommandRun {
   std::string error;  // message of the EConvertError, empty on success
 };
 
-CommandRun Calculate(const std::string& q, const std::string& k, const std::string& result_before = "",
-              bool visible_before = true) {
+// Ends a summation that runs far beyond the longest of these cases (886 terms), as one does
+// when a q of 1 or more slips through: the case fails instead of summing for ever.
+class RunawayStop final : public SummationObserver {
+ public:
+  bool KeepGoing(std::uint64_t terms) override { return terms < 100000; }
+};
+
+CommandRun Calculate(const std::string& q, const std::string& k,
+                     const std::string& result_before = "", bool visible_before = true) {
   MemoryFields fields(q, k);
   fields.result.SetText(result_before);
   fields.result.SetVisible(visible_before);
   CommandRun run;
+  RunawayStop runaway;
   try {
-    RunCalculationCommand({fields.q, fields.k, fields.result});
+    RunCalculationCommand({fields.q, fields.k, fields.result}, &runaway);
   } catch (const EConvertError& e) {
     run.error = e.Message();
+  } catch (const EvaluationInterrupted&) {
+    run.error = "(a summation that does not end)";
   }
   run.q = fields.q.Text();
   run.k = fields.k.Text();
@@ -38,6 +51,7 @@ CommandRun Calculate(const std::string& q, const std::string& k, const std::stri
 
 struct Row {
   const char* name;
+  char separator;
   const char* q_typed;
   const char* k_typed;
   const char* q_after;
@@ -50,32 +64,38 @@ class CalculationCommandTest : public ::testing::Test {
   void SetUp() override { fpu::ResetEnvironment(); }
 };
 
-TEST_F(CalculationCommandTest, WorkedTableWithComma) {
-  const ScopedDecimalSeparator comma(',');
-  const Row rows[] = {
-      {"both_empty", "", "", "0,001", "0", "S(k)= 1,001"},
-      {"q_zero_replaced", "0", "1", "0,001", "1", "S(k)= 1,002"},
-      {"plain", "0,5", "3", "0,5", "3", "S(k)= 52"},
-      {"negative_sum", "-0,5", "3", "-0,5", "3", "S(k)= -0,14815"},
-      {"q_above_range", "2", "1", "0,5", "1", "S(k)= 4"},
-      {"q_below_range", "-3", "1", "-0,5", "1", "S(k)= 0,44444"},
-      {"k_above_range", "0,5", "15", "0,5", "10", "S(k)= 408990252"},
-      {"k_below_range", "-0,5", "-4", "-0,5", "0", "S(k)= 0,66667"},
-      {"alternating", "-0,9", "2", "-0,9", "2", "S(k)= 0,01458"},
-      {"scientific_result", "0,9", "10", "0,9", "10", "S(k)= 2,27019812693222E17"},
-      // Further edge cases of the command.
-      {"other_zero_kept", "0,0", "7", "0,0", "7", "S(k)= 1"},
-      {"one_replaced", "1", "2", "0,5", "2", "S(k)= 12"},
-      {"minus_one_replaced", "-1", "0", "-0,5", "0", "S(k)= 0,66667"},
-      {"near_one_kept", "0,99999", "0", "0,99999", "0", "S(k)= 100000"},
-      {"k_ten_kept", "0,5", "10", "0,5", "10", "S(k)= 408990252"},
-      {"k_minus_one", "0,5", "-1", "0,5", "0", "S(k)= 2"},
-      {"k_hex_kept", "0,5", "$A", "0,5", "$A", "S(k)= 408990252"},
-      {"k_plus_and_blanks_kept", " +0,5 ", "  +03", " +0,5 ", "  +03", "S(k)= 52"},
-      {"q_near_minus_one", "-0,9999999", "0", "-0,9999999", "0", "S(k)= 0,5"},
-  };
-  for (const Row& row : rows) {
+constexpr Row kRows[] = {
+    // The worked table.
+    {"both_empty", ',', "", "", "0,001", "0", "S(k)= 1,001"},
+    {"q_zero_replaced", ',', "0", "1", "0,001", "1", "S(k)= 1,002"},
+    {"plain", ',', "0,5", "3", "0,5", "3", "S(k)= 52"},
+    {"negative_sum", ',', "-0,5", "3", "-0,5", "3", "S(k)= -0,14815"},
+    {"q_above_range", ',', "2", "1", "0,5", "1", "S(k)= 4"},
+    {"q_below_range", ',', "-3", "1", "-0,5", "1", "S(k)= 0,44444"},
+    {"k_above_range", ',', "0,5", "15", "0,5", "10", "S(k)= 408990252"},
+    {"k_below_range", ',', "-0,5", "-4", "-0,5", "0", "S(k)= 0,66667"},
+    {"alternating", ',', "-0,9", "2", "-0,9", "2", "S(k)= 0,01458"},
+    {"scientific_result", ',', "0,9", "10", "0,9", "10", "S(k)= 2,27019812693222E17"},
+    // Further edge cases of the command.
+    {"other_zero_kept", ',', "0,0", "7", "0,0", "7", "S(k)= 1"},
+    {"one_replaced", ',', "1", "2", "0,5", "2", "S(k)= 12"},
+    {"minus_one_replaced", ',', "-1", "0", "-0,5", "0", "S(k)= 0,66667"},
+    {"near_one_kept", ',', "0,99999", "0", "0,99999", "0", "S(k)= 100000"},
+    {"k_ten_kept", ',', "0,5", "10", "0,5", "10", "S(k)= 408990252"},
+    {"k_minus_one", ',', "0,5", "-1", "0,5", "0", "S(k)= 2"},
+    {"k_hex_kept", ',', "0,5", "$A", "0,5", "$A", "S(k)= 408990252"},
+    {"k_plus_and_blanks_kept", ',', " +0,5 ", "  +03", " +0,5 ", "  +03", "S(k)= 52"},
+    {"q_near_minus_one", ',', "-0,9999999", "0", "-0,9999999", "0", "S(k)= 0,5"},
+    // The substitutes follow the point separator.
+    {"point_both_empty", '.', "", "", "0.001", "0", "S(k)= 1.001"},
+    {"point_q_above_range", '.', "2", "1", "0.5", "1", "S(k)= 4"},
+    {"point_q_below_range", '.', "-3", "3", "-0.5", "3", "S(k)= -0.14815"},
+};
+
+TEST_F(CalculationCommandTest, WorkedTable) {
+  for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
+    const ScopedDecimalSeparator separator(row.separator);
     const CommandRun run = Calculate(row.q_typed, row.k_typed);
     EXPECT_EQ(run.error, "");
     EXPECT_EQ(run.q, row.q_after);
@@ -85,35 +105,78 @@ TEST_F(CalculationCommandTest, WorkedTableWithComma) {
   }
 }
 
-TEST_F(CalculationCommandTest, SubstitutesFollowThePointSeparator) {
-  const ScopedDecimalSeparator point('.');
-  const CommandRun empty = Calculate("", "");
-  EXPECT_EQ(empty.q, "0.001");
-  EXPECT_EQ(empty.result, "S(k)= 1.001");
-  const CommandRun above = Calculate("2", "1");
-  EXPECT_EQ(above.q, "0.5");
-  EXPECT_EQ(above.result, "S(k)= 4");
-  const CommandRun below = Calculate("-3", "3");
-  EXPECT_EQ(below.q, "-0.5");
-  EXPECT_EQ(below.result, "S(k)= -0.14815");
-  EXPECT_EQ(Calculate("0,5", "3").error, "'0,5' is not a valid floating point value");
+TEST_F(CalculationCommandTest, RoundingConstantsHaveTheirBits) {
+  EXPECT_EQ(kRoundingScale, 100000.0L);
+  const test_support::ExtendedBits shift = test_support::BitsOf(kRoundingShift);
+  EXPECT_EQ(shift.sign_exponent, 0x403E);
+  EXPECT_EQ(shift.significand, 0x8AC7230489E80000u);
+  const test_support::ExtendedBits unscale = test_support::BitsOf(kRoundingUnscale);
+  EXPECT_EQ(unscale.sign_exponent, 0x3FEE);
+  EXPECT_EQ(unscale.significand, 0xA7C5AC471B478423u);
 }
 
-TEST_F(CalculationCommandTest, RoundingOfSmallResults) {
+// From tools/reference_series.py --round5 (exact rationals, each step rounded to extended);
+// the inputs are the extended values nearest to the decimals named.
+TEST_F(CalculationCommandTest, RoundToFiveDecimalsBitForBit) {
+  const struct {
+    const char* name;
+    long double s;
+    long double rounded;
+  } rows[] = {
+      // 3 * (nearest to 1e-5) is not the nearest to 3e-5: the unscale multiplies.
+      {"three_units", 0x1.F75104D551D68C6Ap-16L, 0x1.F75104D551D68C68p-16L},
+      {"0.000123", 0x1.01F31F46ED245B2Ap-13L, 0x1.F75104D551D68C68p-14L},
+      {"1.000015", 0x1.0000FBA8826AA8ECp+0L, 0x1.00014F8B588E368Ep+0L},
+      {"five_units", 0x1.A36E2EB1C432CA58p-15L, 0x1.A36E2EB1C432CA58p-15L},
+      {"below_half_unit_negative", -0x1.0C6F7A0B5ED8D36Cp-18L, 0.0L},
+      {"above_half_unit_negative", -0x1.92A737110E453D20p-18L, -0x1.4F8B588E368F0846p-17L},
+      {"quarter_unit", 0x1.4F8B588E368F0846p-19L, 0.0L},
+      // Halves of a unit go to the even neighbour.
+      {"half_unit_to_zero", 0x1.4F8B588E368F0846p-18L, 0.0L},
+      {"one_and_a_half_units_to_two", 0x1.F75104D551D68C6Ap-17L, 0x1.4F8B588E368F0846p-16L},
+      {"two_and_a_half_units_to_two", 0x1.A36E2EB1C432CA58p-16L, 0x1.4F8B588E368F0846p-16L},
+      {"minus_one_and_a_half_units", -0x1.F75104D551D68C6Ap-17L, -0x1.4F8B588E368F0846p-16L},
+      // Sums of the worked values.
+      {"k1_half_sum", 0x1.FFFFFFFFFA600000p+1L, 0x1.0000000000000000p+2L},
+      {"k3_minus_half_sum", -0x1.2F684BD9F6E4A000p-3L, -0x1.2F694467381D7DC0p-3L},
+      {"k10_half_sum", 0x1.860B22C000000006p+28L, 0x1.860B22C000000000p+28L},
+      {"12345.678905", 0x1.81CD6E65BEA0BA20p+13L, 0x1.81CD6E631F8A0902p+13L},
+      {"-2000000.0000049", -0x1.E848000005235570p+20L, -0x1.E848000000000000p+20L},
+      // Beyond 7.7e17 units the shifted value keeps halves; beyond 2^64 it loses whole units.
+      {"below_minus_7.8e12", -0x1.C6050EAC0007E6B4p+42L, -0x1.C6050EAC0007E6B0p+42L},
+      {"k10_0.9_sum", 0x1.9344A88E471105B0p+57L, 0x1.9344A88E471105AEp+57L},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const long double rounded = RoundToFiveDecimals(row.s);
+    EXPECT_TRUE(test_support::SameBits(rounded, row.rounded))
+        << std::hexfloat << rounded << " != " << row.rounded;
+  }
+}
+
+TEST_F(CalculationCommandTest, SmallResultsAreWrittenAsRounded) {
   const ScopedDecimalSeparator point('.');
-  // Results are rounded to five decimals; 0.00001..0.00009 are written in scientific form,
-  // anything below half a unit is 0 and never a negative zero.
-  EXPECT_EQ(ResultText(RoundToFiveDecimals(0.00005L)), "S(k)= 5E-5");
-  EXPECT_EQ(ResultText(RoundToFiveDecimals(0.000123L)), "S(k)= 0.00012");
-  EXPECT_EQ(ResultText(RoundToFiveDecimals(-0.000004L)), "S(k)= 0");
-  EXPECT_EQ(ResultText(RoundToFiveDecimals(-0.000006L)), "S(k)= -1E-5");
-  EXPECT_EQ(ResultText(RoundToFiveDecimals(2.5e-6L)), "S(k)= 0");
+  // 0.00001..0.00009 are written in scientific form; below half a unit the result is 0, a
+  // positive zero also for negative sums.
+  const struct {
+    long double s;
+    const char* text;
+  } rows[] = {
+      {0.00005L, "S(k)= 5E-5"},     {0.000123L, "S(k)= 0.00012"}, {-0.000004L, "S(k)= 0"},
+      {-0.000006L, "S(k)= -1E-5"},  {2.5e-6L, "S(k)= 0"},         {0.0001L, "S(k)= 0.0001"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const long double rounded = RoundToFiveDecimals(row.s);
+    EXPECT_EQ(ResultText(rounded), row.text);
+    EXPECT_FALSE(rounded == 0.0L && std::signbit(rounded)) << "a negative zero";
+  }
 }
 
 TEST_F(CalculationCommandTest, ConversionErrorsLeaveFieldsAsTheCommandLeftThem) {
-  const ScopedDecimalSeparator comma(',');
   struct ErrorRow {
     const char* name;
+    char separator;
     const char* q_typed;
     const char* k_typed;
     const char* q_after;
@@ -122,36 +185,38 @@ TEST_F(CalculationCommandTest, ConversionErrorsLeaveFieldsAsTheCommandLeftThem) 
     bool result_visible;
   };
   const ErrorRow rows[] = {
-      {"q_not_a_number", "abc", "", "abc", "", "'abc' is not a valid floating point value", true},
-      {"q_point", "0.5", "3", "0.5", "3", "'0.5' is not a valid floating point value", true},
-      {"k_not_a_number", "0,5", "12a", "0,5", "12a", "'12a' is not a valid integer value", true},
-      {"k_trailing_blank", "0,5", "3 ", "0,5", "3 ", "'3 ' is not a valid integer value", true},
-      {"k_decimal", "0,5", "4,0", "0,5", "4,0", "'4,0' is not a valid integer value", true},
-      {"k_out_of_int_range", "0,5", "99999999999", "0,5", "99999999999",
+      {"q_not_a_number", ',', "abc", "", "abc", "", "'abc' is not a valid floating point value",
+       true},
+      {"q_point", ',', "0.5", "3", "0.5", "3", "'0.5' is not a valid floating point value", true},
+      {"q_letter", ',', "q", "1", "q", "1", "'q' is not a valid floating point value", true},
+      {"q_comma_with_point", '.', "0,5", "3", "0,5", "3",
+       "'0,5' is not a valid floating point value", true},
+      {"k_not_a_number", ',', "0,5", "12a", "0,5", "12a", "'12a' is not a valid integer value",
+       true},
+      {"k_trailing_blank", ',', "0,5", "3 ", "0,5", "3 ", "'3 ' is not a valid integer value",
+       true},
+      {"k_decimal", ',', "0,5", "4,0", "0,5", "4,0", "'4,0' is not a valid integer value", true},
+      {"k_out_of_int_range", ',', "0,5", "99999999999", "0,5", "99999999999",
        "'99999999999' is not a valid integer value", true},
       // A substitution hides the result field; an error after it leaves it hidden.
-      {"k_error_after_q_substitute", "", "x", "0,001", "x", "'x' is not a valid integer value",
-       false},
-      {"k_error_after_range_substitute", "5", "-", "0,5", "-", "'-' is not a valid integer value",
-       false},
+      {"k_error_after_q_substitute", ',', "", "x", "0,001", "x",
+       "'x' is not a valid integer value", false},
+      {"k_error_after_range_substitute", ',', "5", "-", "0,5", "-",
+       "'-' is not a valid integer value", false},
   };
   for (const ErrorRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    const CommandRun run = Calculate(row.q_typed, row.k_typed, "S(k)= 52", true);
-    EXPECT_EQ(run.error, row.message);
-    EXPECT_EQ(run.q, row.q_after);
-    EXPECT_EQ(run.k, row.k_after);
-    EXPECT_EQ(run.result, "S(k)= 52");
-    EXPECT_EQ(run.result_visible, row.result_visible);
+    // A result field hidden before the command stays hidden: the error comes before it is shown.
+    for (const bool visible_before : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (visible_before ? ", shown before" : ", hidden before"));
+      const ScopedDecimalSeparator separator(row.separator);
+      const CommandRun run = Calculate(row.q_typed, row.k_typed, "S(k)= 52", visible_before);
+      EXPECT_EQ(run.error, row.message);
+      EXPECT_EQ(run.q, row.q_after);
+      EXPECT_EQ(run.k, row.k_after);
+      EXPECT_EQ(run.result, "S(k)= 52");
+      EXPECT_EQ(run.result_visible, visible_before && row.result_visible);
+    }
   }
-}
-
-TEST_F(CalculationCommandTest, HiddenResultStaysHiddenAfterAnEarlyError) {
-  const ScopedDecimalSeparator comma(',');
-  const CommandRun run = Calculate("q", "1", "S(k)= 4", false);
-  EXPECT_EQ(run.error, "'q' is not a valid floating point value");
-  EXPECT_FALSE(run.result_visible);
-  EXPECT_EQ(run.result, "S(k)= 4");
 }
 
 TEST_F(CalculationCommandTest, SettingEqualTextNotifiesNothing) {

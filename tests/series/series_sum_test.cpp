@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 class SeriesSumTest : public ::testing::Test {
  protected:
@@ -53,25 +53,37 @@ TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
 }
 
 TEST_F(SeriesSumTest, ThresholdIsNearestExtendedToOneE11) {
-  long double threshold = kStopThreshold;
-  unsigned char bytes[10];
-  std::memcpy(bytes, &threshold, 10);
-  std::uint64_t significand;
-  std::uint16_t exponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&exponent, bytes + 8, 2);
-  EXPECT_EQ(exponent, 0x3FDA);
-  EXPECT_EQ(significand, 0xAFEBFF0BCB24AAFFu);
+  const test_support::ExtendedBits bits = test_support::BitsOf(kStopThreshold);
+  EXPECT_EQ(bits.sign_exponent, 0x3FDA);
+  EXPECT_EQ(bits.significand, 0xAFEBFF0BCB24AAFFu);
 }
 
-// A term exactly at the threshold does not stop the summation; the next one below it does and
-// is still added. With k = 1 and q = threshold / 2: term 2 is 2 * q = threshold.
+// A term exactly at the threshold does not stop the summation; the next one, below it, does and
+// is still added. The sums from tools/reference_series.py.
 TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
-  const long double q = kStopThreshold / 2;
-  const SeriesEvaluation result = EvaluateSeries(1, q);
-  EXPECT_EQ(result.terms, 3u);
-  const long double expected = (1.0L + 2.0L * q) + 3.0L * (q * q);
-  EXPECT_TRUE(SameBits(result.sum, expected));
+  const struct {
+    const char* name;
+    long double q;
+    int equal_term;  // the index n of the term p * r that equals the threshold
+    std::uint64_t terms;
+    long double sum;
+  } rows[] = {
+      // Term 2 is 2q; term 3 (about 7.5e-23) vanishes in the sum.
+      {"second_term_equal", kStopThreshold / 2, 2, 3, 0x1.000000000AFEBFF0p+0L},
+      // Term 4 is 4q^3; term 5 (about 1.7e-15) changes the sum by some 16 000 units.
+      {"fourth_term_equal", 0x1.1CA097D356791DD6p-13L, 4, 5, 0x1.0011CAF6DFBCD60Ap+0L},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    volatile long double q = row.q;
+    long double r = 1.0L;
+    for (int n = 1; n < row.equal_term; ++n) r *= q;
+    ASSERT_EQ(static_cast<long double>(row.equal_term) * r, kStopThreshold);
+    const SeriesEvaluation result = EvaluateSeries(1, row.q, nullptr, SummationPlan::Full);
+    EXPECT_EQ(result.terms, row.terms);
+    EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
+    EXPECT_TRUE(SameBits(SeriesSum(1, row.q), row.sum));
+  }
 }
 
 // Carrying q^(n-1) over gives the same bits as recomputing it from 1 for every term.
@@ -97,26 +109,48 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
   }
 }
 
+template <typename Kind>
+bool Raises(std::int32_t k, long double q) {
+  try {
+    SeriesSum(k, q);
+  } catch (const Kind&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 TEST_F(SeriesSumTest, FaultsRaiseTheirKindAndResetTheEnvironment) {
-  EXPECT_THROW(SeriesSum(0, 1.0L), EZeroDivide);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  // Outside the range callers keep to: the powers of q grow until they overflow.
-  EXPECT_THROW(SeriesSum(1, 3.0L), EOverflow);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  EXPECT_THROW(SeriesSum(2, -3.0L), EOverflow);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  EXPECT_THROW(SeriesSum(3, std::numeric_limits<long double>::signaling_NaN()), EInvalidOp);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
-  EXPECT_THROW(SeriesSum(0, std::numeric_limits<long double>::signaling_NaN()), EInvalidOp);
-  EXPECT_TRUE(fpu::IsStartupEnvironment());
+  const long double nan = std::numeric_limits<long double>::signaling_NaN();
+  const struct {
+    const char* name;
+    bool (*raises)(std::int32_t, long double);
+    std::int32_t k;
+    long double q;
+  } rows[] = {
+      {"one_over_zero", Raises<EZeroDivide>, 0, 1.0L},
+      // Outside the range callers keep to: the powers of q grow until they overflow.
+      {"growing_powers", Raises<EOverflow>, 1, 3.0L},
+      {"alternating_growing_powers", Raises<EOverflow>, 2, -3.0L},
+      {"nan_summed", Raises<EInvalidOp>, 3, nan},
+      {"nan_closed_form", Raises<EInvalidOp>, 0, nan},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.raises(row.k, row.q));
+    EXPECT_TRUE(fpu::IsStartupEnvironment());
+  }
   // The next evaluation is as in a fresh program.
   EXPECT_TRUE(SameBits(SeriesSum(3, 0.5L), 0x1.9FFFFFFFFFA56760p+5L));
 }
 
-TEST_F(SeriesSumTest, UnderflowIsNoFault) {
-  // Terms become subnormal and then zero quietly; q^(n-1) falls below 1e-11 long before that,
-  // so use a tiny q whose second term already underflows.
-  const SeriesEvaluation result = EvaluateSeries(10, 0x1p-16440L);
+// A q below the normal range (ReadReal gives one for 1E-4940) is no fault: the second term
+// 2^10 * q is subnormal too, vanishes in the sum and ends it. (An underflow proper cannot
+// arise here: a term small enough to underflow comes only after one below the threshold.)
+TEST_F(SeriesSumTest, SubnormalRatioIsNoFault) {
+  const long double q = 0x1p-16440L;
+  ASSERT_LT(q, std::numeric_limits<long double>::min());
+  const SeriesEvaluation result = EvaluateSeries(10, q);
   EXPECT_EQ(result.terms, 2u);
   EXPECT_EQ(result.sum, 1.0L);
   EXPECT_EQ(fpu::StatusWord() & fpu::kFaultFlags, 0);

@@ -4,15 +4,20 @@
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
-#include "numtext/read_integer.h"
-#include "numtext/read_real.h"
+#include "numtext/write_real_general.h"
 #include "series/calculation_command.h"
 #include "series/memory_field.h"
+#include "series/series_sum.h"
+#include "tests/support/bits.h"
 #include "tests/support/properties.h"
 #include "tests/support/properties_internal.h"
 
 namespace vadevuz::properties {
 namespace {
+
+using test_support::BitsOf;
+using test_support::FromBits;
+using test_support::SameBits;
 
 // Stops a summation once it has summed `max_terms` terms (checked every few hundred terms).
 class TermLimit final : public SummationObserver {
@@ -24,43 +29,103 @@ class TermLimit final : public SummationObserver {
   std::uint64_t max_terms_;
 };
 
-std::optional<long double> RealOf(const std::string& text) {
-  try {
-    return ReadReal(text);
-  } catch (const EConvertError&) {
-    return std::nullopt;
-  }
+// What the command must do with the typed texts, step by step from the rules for the
+// substitutes and the readers' syntax, not from the command's code.
+struct ExpectedCommand {
+  std::string q_text;  // the fields as the command leaves them
+  std::string k_text;
+  std::string error;   // the EConvertError's message, empty when the command gets through
+  long double q = 0.0L;
+  std::int32_t k = 0;
+  std::string violation;  // a reader that breaks its own property on the way
+};
+
+ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed,
+                              char separator) {
+  const std::string sep(1, separator);
+  ExpectedCommand expected;
+  expected.q_text = q_typed;
+  expected.k_text = k_typed;
+  const auto read_q = [&]() -> std::optional<long double> {
+    const RealReading reading = ExpectedRealReading(expected.q_text, separator);
+    if (!reading.violation.empty()) expected.violation = reading.violation;
+    if (!reading.value) expected.error = ExpectedRealRefusal(expected.q_text);
+    return reading.value;
+  };
+  const auto read_k = [&]() -> std::optional<std::int32_t> {
+    const std::optional<std::int32_t> value = IntegerOfText(expected.k_text);
+    if (!value) expected.error = ExpectedIntegerRefusal(expected.k_text);
+    return value;
+  };
+
+  if (expected.q_text.empty() || expected.q_text == "0") expected.q_text = "0" + sep + "001";
+  const std::optional<long double> x = read_q();
+  if (!x) return expected;
+  if (*x >= 1.0L) expected.q_text = "0" + sep + "5";
+  if (*x <= -1.0L) expected.q_text = "-0" + sep + "5";
+
+  if (expected.k_text.empty()) expected.k_text = "0";
+  const std::optional<std::int32_t> i = read_k();
+  if (!i) return expected;
+  if (*i > 10) expected.k_text = "10";
+  if (*i < 0) expected.k_text = "0";
+
+  const std::optional<long double> q = read_q();
+  if (!q) return expected;
+  const std::optional<std::int32_t> k = read_k();
+  if (!k) return expected;
+  expected.q = *q;
+  expected.k = *k;
+  return expected;
 }
 
-std::optional<std::int32_t> IntegerOf(const std::string& text) {
-  try {
-    return ReadInteger(text);
-  } catch (const EConvertError&) {
-    return std::nullopt;
+// The summation written out plainly, with q^(n-1) carried over from term to term and the threshold
+// built from its bits; nothing when it needs more than `max_terms` terms.
+std::optional<SeriesEvaluation> PlainSum(std::int32_t k, long double q,
+                                         std::uint64_t max_terms) {
+  if (k == 0) return SeriesEvaluation{1.0L / (1.0L - q), 0};
+  const long double threshold = FromBits(0x3FDA, 0xAFEBFF0BCB24AAFFu);  // nearest to 1e-11
+  long double sum = 0.0L;
+  long double r = 1.0L;
+  for (std::uint64_t n = 1; n <= max_terms; ++n) {
+    long double p = 1.0L;
+    for (std::int32_t j = 0; j < k; ++j) p *= static_cast<long double>(n);
+    if (n > 1) r *= q;
+    const long double t = p * r;
+    sum += t;
+    if (std::fabs(t) < threshold) return SeriesEvaluation{sum, n};
   }
+  return std::nullopt;
 }
 
-bool InQRange(const std::optional<long double>& q) { return q && *q > -1.0L && *q < 1.0L; }
-bool InKRange(const std::optional<std::int32_t>& k) { return k && *k >= 0 && *k <= 10; }
+// Below this many units of the fifth decimal, adding and taking away 10^19 leaves the nearest
+// whole number of units; above, a coarser grid.
+constexpr long double kExactRoundingUnits = 7.7e17L;
 
-// How far the five-decimal rounding may move s: half a unit of the fifth decimal, plus the
-// rounding of s * 100000 + 10^19 (coarser than one unit for huge sums) and of the scalings.
+// How far the five-decimal rounding may move s on the coarser grid: half a unit of the fifth
+// decimal, plus the rounding of s * 100000 + 10^19 and of the scalings.
 long double RoundingTolerance(long double s) {
   const long double scaled = std::fabs(s) * 100000.0L;
   return (0.5L + (scaled + 1e19L) * 0x1p-64L) * 1e-5L * 1.001L + std::fabs(s) * 0x1p-60L;
+}
+
+std::string HexOrNothing(const std::optional<SeriesEvaluation>& sum) {
+  return sum ? Hex(sum->sum) + " after " + std::to_string(sum->terms) + " terms" : "nothing";
 }
 
 }  // namespace
 
 std::string CheckCalculation(std::string_view q, std::string_view k, char separator,
                              std::uint64_t max_terms) {
+  const std::string call =
+      "the command on q " + Printable(q) + ", k " + Printable(k) + " with '" + separator + "'";
+  const ExpectedCommand expected = ExpectCommand(q, k, separator);
+  if (!expected.violation.empty()) return call + ": " + expected.violation;
+
   const ScopedStartupEnvironment environment;
   const ScopedDecimalSeparator chosen(separator);
   MemoryFields fields{std::string(q), std::string(k)};
   TermLimit limit(max_terms);
-  const std::string call =
-      "the command on q " + Printable(q) + ", k " + Printable(k) + " with '" + separator + "'";
-
   std::optional<CalculationOutcome> outcome;
   std::string error;
   bool interrupted = false;
@@ -77,50 +142,68 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
                             fpu::ControlWord() == fpu::kHardwareControlWord;
   if (!faults_clear) return call + " left a fault raised or the control word changed";
 
-  const std::string q_after = fields.q.Text();
-  const std::string k_after = fields.k.Text();
-  const std::string seen = call + " left q " + Printable(q_after) + ", k " + Printable(k_after);
-  const std::string sep(1, separator);
-  if (q_after != q && q_after != "0" + sep + "001" && q_after != "0" + sep + "5" &&
-      q_after != "-0" + sep + "5")
-    return seen + ": q is neither the typed text nor a substitute";
-  if (k_after != k && k_after != "0" && k_after != "10")
-    return seen + ": k is neither the typed text nor a substitute";
-  if (!q.empty() && q != "0" && InQRange(RealOf(std::string(q))) && q_after != q)
-    return seen + ": a q within range was replaced";
-
+  const std::string seen = call + " left q " + Printable(fields.q.Text()) + ", k " +
+                           Printable(fields.k.Text());
+  if (fields.q.Text() != expected.q_text || fields.k.Text() != expected.k_text)
+    return seen + ", expected q " + Printable(expected.q_text) + ", k " +
+           Printable(expected.k_text);
+  if (error != expected.error)
+    return seen + " with the error \"" + error + "\", expected \"" + expected.error + "\"";
   if (!error.empty()) {
-    const bool q_refused = error == ExpectedRealRefusal(q_after) && !RealOf(q_after);
-    const bool k_refused = error == ExpectedIntegerRefusal(k_after) && !IntegerOf(k_after);
-    if (!q_refused && !k_refused) return seen + " and the error \"" + error + "\"";
-    if (q_refused && k_after != k) return seen + ": k was replaced before q was read";
+    const bool changed = expected.q_text != q || expected.k_text != k;
+    if (fields.result.Visible() == changed || !fields.result.Text().empty())
+      return seen + ": the result field is not as the error left it";
     return {};
   }
 
-  const std::optional<long double> q_value = RealOf(q_after);
-  const std::optional<std::int32_t> k_value = IntegerOf(k_after);
-  if (!InQRange(q_value) || !InKRange(k_value)) return seen + ": the texts read out of range";
-  if (InKRange(IntegerOf(std::string(k))) && k_after != k)
-    return seen + ": a k within range was replaced";
-  if (interrupted) return {};
-
-  if (outcome->input.q != *q_value || outcome->input.k != *k_value)
-    return seen + " but summed other values";
+  // The sum: the plain loop's, when it ends within max_terms; then the command, every plan and
+  // the loop agree bit for bit.
+  const std::optional<SeriesEvaluation> plain = PlainSum(expected.k, expected.q, max_terms);
+  if (interrupted) {
+    if (plain && plain->terms + kTermsPerCheck <= max_terms)
+      return seen + ": stopped by the term limit, the loop ends after " +
+             std::to_string(plain->terms) + " terms";
+    return {};
+  }
+  if (!SameBits(outcome->input.q, expected.q) || outcome->input.k != expected.k)
+    return seen + " but summed k " + std::to_string(outcome->input.k) + ", q " +
+           Hex(outcome->input.q) + " instead of " + Hex(expected.q);
   if (!fields.result.Visible()) return seen + " with the result field hidden";
   const long double sum = outcome->evaluated.evaluation.sum;
+  if (plain) {
+    const SeriesEvaluation full =
+        EvaluateSeries(expected.k, expected.q, nullptr, SummationPlan::Full);
+    const SeriesEvaluation fast = EvaluateSeries(expected.k, expected.q);
+    if (!SameBits(sum, plain->sum) || !SameBits(full.sum, plain->sum) ||
+        !SameBits(fast.sum, plain->sum) || full.terms != plain->terms)
+      return seen + ": the command summed " + Hex(sum) + ", the Full plan " + Hex(full.sum) +
+             " after " + std::to_string(full.terms) + " terms, the default plan " +
+             Hex(fast.sum) + "; the loop gives " + HexOrNothing(plain);
+  }
+
+  // The rounding: the nearest whole number of units of the fifth decimal (ties to even) times
+  // the extended value nearest to 1e-5, as long as the shift by 10^19 keeps whole units.
   const long double rounded = outcome->evaluated.rounded;
-  if (!(std::fabs(rounded - sum) <= RoundingTolerance(sum)))
+  const long double units = sum * 100000.0L;
+  if (std::fabs(units) < kExactRoundingUnits) {
+    const long double unscale = FromBits(0x3FEE, 0xA7C5AC471B478423u);  // nearest to 1e-5
+    const long double expected_rounded = std::nearbyint(units) * unscale;
+    if (!SameBits(rounded, expected_rounded))
+      return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded) + ", expected " +
+             Hex(expected_rounded);
+  } else if (!(std::fabs(rounded - sum) <= RoundingTolerance(sum))) {
     return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded);
+  }
+  if (rounded == 0.0L && std::signbit(rounded)) return seen + ": the result is a negative zero";
 
   const std::string result = fields.result.Text();
-  const std::string prefix = "S(k)= ";
-  if (result.compare(0, prefix.size(), prefix) != 0 || result.size() > prefix.size() + 23)
-    return seen + " and the result " + Printable(result);
-  const std::optional<long double> shown = RealOf(result.substr(prefix.size()));
-  const long double unit =
-      rounded == 0.0L ? 0.0L : std::pow(10.0L, std::floor(std::log10(std::fabs(rounded))) - 14);
-  if (!shown || !(std::fabs(*shown - rounded) <= unit))
+  if (result != "S(k)= " + WriteRealGeneral(rounded))
     return seen + " and the result " + Printable(result) + " for " + Hex(rounded);
+  const test_support::ExtendedBits bits = BitsOf(rounded);
+  if (const std::string written = CheckWriteRealGeneral(bits.sign_exponent, bits.significand,
+                                                        separator);
+      !written.empty())
+    return seen + ": " + written;
   return {};
 }
 

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
@@ -11,6 +13,7 @@
 #include "numtext/read_integer.h"
 #include "numtext/read_real.h"
 #include "numtext/write_real_general.h"
+#include "tests/support/bits.h"
 #include "tests/support/properties_internal.h"
 
 namespace vadevuz::properties {
@@ -116,7 +119,7 @@ std::optional<std::int32_t> ParseIntegerText(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 // The value the bits of an unnormal or normal number denote, from its significand alone.
 long double MagnitudeOfBits(int biased, std::uint64_t significand) {
@@ -148,6 +151,77 @@ std::string FormatFault(std::string_view text, char separator) {
   significant.remove_suffix(significant.size() - 1 - significant.find_last_not_of('0'));
   if (significant.size() > 15) return "more than 15 significant digits";
   return {};
+}
+
+// A decimal number 0.digits x 10^exponent, digits without trailing zeros.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+  bool operator==(const Decimal&) const = default;
+};
+
+std::string WithoutTrailingZeros(std::string digits) {
+  digits.erase(std::min(digits.find_last_not_of('0') + 1, digits.size()));
+  return digits;
+}
+
+// The digits and exponent a WriteRealGeneral text of FormatFault's form stands for.
+Decimal DecimalOfText(std::string_view text, char separator) {
+  Scanner scan(text);
+  scan.One("-");
+  const std::string_view whole = scan.Run(kDigits);
+  const std::string_view fraction =
+      scan.One(std::string_view(&separator, 1)) ? scan.Run(kDigits) : std::string_view();
+  int scale = 0;
+  if (scan.One("E")) {
+    const bool negative = scan.One("-") == '-';
+    scale = std::atoi(std::string(scan.Run(kDigits)).c_str());
+    if (negative) scale = -scale;
+  }
+  const std::string all = std::string(whole) + std::string(fraction);
+  const std::string_view significant = WithoutLeadingZeros(all);
+  return {WithoutTrailingZeros(std::string(significant)),
+          static_cast<int>(significant.size()) + scale - static_cast<int>(fraction.size())};
+}
+
+constexpr int kWrittenDigits = 15;     // significant digits of the general format
+constexpr int kIntermediateDigits = 18;  // digits the writer computes before rounding to 15
+
+// The 15-digit forms WriteRealGeneral may give for a normal magnitude, derived from its exact
+// decimal expansion (the C library prints every digit of a binary value exactly): rounded
+// down when the digits after the 15th stand below one half of its unit, up when at or above.
+// The writer takes that decision on its 18-digit intermediate, which carries the roundings of
+// up to three scaling steps and of its division by ten (under two units of the 18th digit),
+// so within two units of the 18th digit around one half both forms are allowed.
+std::vector<Decimal> ExpectedDecimals(long double magnitude) {
+  constexpr int kPrinted = 30;  // significant digits printed, far beyond the intermediate's
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*Le", kPrinted - 1, magnitude);
+  std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, kPrinted - 1);
+  const int exponent = std::atoi(std::strchr(buffer, 'e') + 1) + 1;
+  const std::string kept = digits.substr(0, kWrittenDigits);
+  const std::string rest = digits.substr(kWrittenDigits);  // units of the 15th digit: 0.rest
+
+  // The 15 digits plus one unit in the last place, carried leftwards.
+  Decimal up{kept, exponent};
+  int i = kWrittenDigits - 1;
+  while (i >= 0 && up.digits[static_cast<std::size_t>(i)] == '9')
+    up.digits[static_cast<std::size_t>(i--)] = '0';
+  if (i < 0) {
+    up = {"1", exponent + 1};
+  } else {
+    ++up.digits[static_cast<std::size_t>(i)];
+    up.digits = WithoutTrailingZeros(up.digits);
+  }
+  const Decimal down{WithoutTrailingZeros(kept), exponent};
+
+  // Two units of the 18th digit around one half of the 15th: 0.498 to 0.502.
+  const std::string low = "498" + std::string(rest.size() - 3, '0');
+  const std::string high = "502" + std::string(rest.size() - 3, '0');
+  static_assert(kIntermediateDigits - kWrittenDigits == 3);
+  if (rest >= low && rest <= high) return {down, up};
+  if (rest >= "5") return {up};
+  return {down};
 }
 
 }  // namespace
@@ -184,13 +258,6 @@ std::string ExpectedRealRefusal(std::string_view text) {
 std::string ExpectedIntegerRefusal(std::string_view text) {
   if (text.size() > 4065) return "Format result longer than 4096 characters";
   return "'" + std::string(text) + "' is not a valid integer value";
-}
-
-long double FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
-  long double x = 0.0L;
-  std::memcpy(&x, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, sizeof sign_exponent);
-  return x;
 }
 
 std::string CheckReadReal(std::string_view text, char separator) {
@@ -243,6 +310,27 @@ std::string CheckReadReal(std::string_view text, char separator) {
   return {};
 }
 
+std::optional<std::int32_t> IntegerOfText(std::string_view text) { return ParseIntegerText(text); }
+
+RealReading ExpectedRealReading(std::string_view text, char separator) {
+  RealReading reading;
+  reading.violation = CheckReadReal(text, separator);
+  if (!reading.violation.empty()) return reading;
+  const std::optional<RealText> real = ParseRealText(text, separator);
+  if (!real) return reading;
+  if (real->exact) {
+    reading.value = std::strtold(real->c_text.c_str(), nullptr);
+    return reading;
+  }
+  const ScopedStartupEnvironment environment;
+  const ScopedDecimalSeparator chosen(separator);
+  try {
+    reading.value = ReadReal(text);
+  } catch (const EConvertError&) {
+  }
+  return reading;
+}
+
 std::string CheckReadInteger(std::string_view text) {
   std::optional<std::int32_t> value;
   std::string error;
@@ -267,7 +355,7 @@ std::string CheckReadInteger(std::string_view text) {
 std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t significand,
                                   char separator) {
   const ScopedStartupEnvironment environment;
-  const long double x = FromBits(sign_exponent, significand);
+  const long double x = test_support::FromBits(sign_exponent, significand);
   std::string text;
   {
     const ScopedDecimalSeparator chosen(separator);
@@ -304,14 +392,23 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
   } catch (const EConvertError& e) {
     return call + " cannot be read back: " + e.Message();
   }
-  const long double original = negative ? -magnitude : magnitude;
-  const long double unit = std::pow(10.0L, std::floor(std::log10(magnitude)) - 14.0L);
-  if (!(std::fabs(back - original) <= unit))
-    return call + " reads back as " + Hex(back) + ", more than one unit of the 15th digit from " +
-           Hex(original);
+  if (std::signbit(back) != negative) return call + " reads back with the other sign";
+
+  const Decimal written = DecimalOfText(text, separator);
+  const std::vector<Decimal> allowed = ExpectedDecimals(magnitude);
+  if (std::find(allowed.begin(), allowed.end(), written) == allowed.end()) {
+    std::string expected;
+    for (const Decimal& form : allowed)
+      expected += (expected.empty() ? "" : " or ") + form.digits + "E" +
+                  std::to_string(form.exponent);
+    return call + " stands for 0." + written.digits + "E" + std::to_string(written.exponent) +
+           ", expected 0." + expected;
+  }
+  // Fixed notation exactly for 0.0001 <= |rounded| < 1e15: 0.d x 10^E with -3 <= E <= 15.
   const bool scientific = text.find('E') != std::string::npos;
-  if (scientific != (std::fabs(back) < 1e-4L || std::fabs(back) >= 1e15L))
-    return call + (scientific ? " is scientific" : " is fixed") + " for the magnitude " + Hex(back);
+  if (scientific != (written.exponent < -3 || written.exponent > 15))
+    return call + (scientific ? " is scientific" : " is fixed") + " for the exponent " +
+           std::to_string(written.exponent);
   return {};
 }
 

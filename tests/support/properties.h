@@ -13,10 +13,6 @@
 
 namespace vadevuz::properties {
 
-// The extended real with these bits (sign and biased exponent, 64-bit significand with its
-// explicit leading bit), whatever they are: unnormals, pseudo-denormals and pseudo-NaNs too.
-long double FromBits(std::uint16_t sign_exponent, std::uint64_t significand);
-
 // ReadReal(text) with `separator`: a refusal is EConvertError with the exact message; a text
 // of the accepted syntax is refused only when its digits or its value overflow; an accepted
 // value within the exact range (all digits as one whole number below 2^64, |X| <= 27) has the
@@ -31,16 +27,21 @@ std::string CheckReadInteger(std::string_view text);
 
 // WriteRealGeneral of the value with these bits, with `separator`: at most 23 characters, no
 // floating-point flag left raised; "INF", "NAN" or "0" for the bits that carry no digits; for
-// every other value, a text that ReadReal reads back to within one unit of the 15th
-// significant digit, in fixed notation exactly when 0.0001 <= |value read| < 1e15.
+// every other value, a text ReadReal reads with the value's sign, whose digits are the first
+// 15 of the value's exact decimal expansion rounded by the rest (half a unit or more rounds
+// up; within two units of the 18th digit of one half either way), in fixed notation exactly
+// when 0.0001 <= |rounded| < 1e15.
 std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t significand,
                                   char separator);
 
 // The calculation command on the q and k texts with `separator`, stopped after `max_terms`
-// terms: either it ends with EConvertError carrying the message of the q or the k text as
-// the command left them, or the fields hold the typed texts or their substitutes, which read
-// to -1 < q < 1 and 0 <= k <= 10, and the result text is "S(k)= " and the sum rounded to five
-// decimals, written as CheckWriteRealGeneral requires. No fault is left raised.
+// terms: the fields end as the substitution rules and the readers' syntax say (the typed text
+// or its substitute, step by step), with the EConvertError of the first text that cannot be
+// read, or with the result "S(k)= " and the general format of the sum rounded to five
+// decimals. The sum is bit for bit that of a plain loop, of the Full and of the default
+// plan when the loop ends within `max_terms` terms; the rounding is the nearest whole number
+// of units of the fifth decimal times the extended value nearest to 1e-5. No fault is left
+// raised.
 std::string CheckCalculation(std::string_view q, std::string_view k, char separator,
                              std::uint64_t max_terms);
 
