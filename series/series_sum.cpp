@@ -1,33 +1,41 @@
 #include "series/series_sum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "base/fpu_environment.h"
+#include "series/parallel_summation.h"
+#include "series/settled_stop.h"
+#include "series/term_estimate.h"
+#include "series/term_power.h"
 
 namespace vadevuz {
+namespace {
 
-SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver* observer,
-                                SummationPlan /*plan*/) {
-  if (k == 0) {
-    const long double d = 1.0L - q;
-    fpu::CheckFaults(d);
-    const long double s = 1.0L / d;
-    fpu::CheckFaults(s);
-    return {s, 0};
-  }
+// Below these the terms are formed faster than the carried q^(n-1) advances, so more threads
+// gain nothing (each has to carry the whole chain); measured by bench/series_bench.
+constexpr std::int32_t kMinParallelExponent = 2;
+constexpr std::uint64_t kMinParallelTerms = 1'000'000;
+// Threads beyond these only carry the chain: the formed share per thread is already smaller
+// than the chain's own latency.
+constexpr unsigned kMaxThreads = 4;
 
+// The loop on the calling thread. With `settled`, it also ends at the end of a block after which
+// no term can change the sum (see settled_stop.cpp).
+SeriesEvaluation SumOnOneThread(std::int32_t k, long double q, SummationObserver* observer,
+                                const SettledStop* settled) {
   // The first term is 1^k * q^0 = 1 exactly and never stops the summation.
   std::uint64_t n = 1;
   long double r = 1.0L;
   long double sum = 1.0L;
+  long double t = 1.0L;
   for (;;) {
     for (int i = 0; i < kTermsPerCheck; ++i) {
       ++n;
-      const long double index = static_cast<long double>(n);
-      long double p = 1.0L;
-      for (std::int32_t j = 0; j < k; ++j) p *= index;
+      const long double p = PowerOfIndex(n, k);
       r *= q;
-      const long double t = p * r;
+      t = p * r;
       sum += t;
       if (std::fabs(t) < kStopThreshold) {
         fpu::CheckFaults(sum);
@@ -36,8 +44,38 @@ SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver
     }
     // An infinity or NaN never meets the stopping test, so this check also ends a faulted run.
     fpu::CheckFaults(sum);
+    if (settled != nullptr && settled->Holds(n, sum, t)) return {sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }
+}
+
+unsigned ParallelThreads(std::int32_t k, long double q) {
+  if (k < kMinParallelExponent) return 1;
+  const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
+  if (cores < 2 || EstimateTermCount(k, q) < kMinParallelTerms) return 1;
+  return cores;
+}
+
+}  // namespace
+
+SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver* observer,
+                                SummationPlan plan) {
+  if (k == 0) {
+    const long double d = 1.0L - q;
+    fpu::CheckFaults(d);
+    const long double s = 1.0L / d;
+    fpu::CheckFaults(s);
+    return {s, 0};
+  }
+  if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, nullptr);
+  const SettledStop settled(k, q);
+  if (plan == SummationPlan::Fast) {
+    if (const unsigned threads = ParallelThreads(k, q); threads > 1) {
+      // Empty when no helper thread could be started: then this one sums.
+      if (const auto result = SumOnThreads(k, q, observer, &settled, threads)) return *result;
+    }
+  }
+  return SumOnOneThread(k, q, observer, &settled);
 }
 
 long double SeriesSum(std::int32_t k, long double q) { return EvaluateSeries(k, q).sum; }
