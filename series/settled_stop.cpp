@@ -72,9 +72,8 @@ SettledStop::SettledStop(std::int32_t k, long double q) : first_index_(kDisabled
   if (BitsOf(q).exponent >= kExponentOfOne) return;  // |q| >= 1, infinite or NaN
   // Exact for |q| >= 1/2; rounded, but far from the bound, below.
   const long double eps = 1.0L - std::fabs(q);
-  if (!(eps >= 0x1p-40L)) return;
-  const long double bound = 3.0L * static_cast<long double>(k) / eps + 16.0L;
-  first_index_ = static_cast<std::uint64_t>(bound) + 1;
+  if (!(eps >= kSettledMinDistance)) return;
+  first_index_ = static_cast<std::uint64_t>(SettledIndexBound(k, eps)) + 1;
 }
 
 bool SettledStop::Holds(std::uint64_t n, long double sum, long double last_term) const {

@@ -6,6 +6,14 @@
 
 namespace vadevuz {
 
+// The settled stop is tried for 1 - |q| >= kSettledMinDistance, from the index
+// SettledIndexBound(k, 1 - |q|) on (in long double for the stop, in double for estimates).
+inline constexpr long double kSettledMinDistance = 0x1p-40L;
+template <typename Real>
+constexpr Real SettledIndexBound(std::int32_t k, Real distance) {
+  return Real(3) * Real(k) / distance + Real(16);
+}
+
 class SettledStop {
  public:
   // For 1 <= k <= 10 and any q. Reads q by its bits: raises no floating-point flag and is
