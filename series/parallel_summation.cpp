@@ -20,7 +20,7 @@ namespace {
 // A block is kGroupsPerBlock groups of `threads` consecutive terms; thread i forms the i-th
 // term of every group. The ring holds the blocks the helpers may run ahead of the summing thread.
 constexpr int kGroupsPerBlock = 1024;
-constexpr int kRingBlocks = 4;
+constexpr int kRingBlocks = 64;
 constexpr std::uint16_t kThresholdExponent = 0x3FDA;  // biased exponent of kStopThreshold
 
 // One thread's terms of one block, with what the summing thread needs to know of them.

@@ -17,6 +17,7 @@ namespace {
 // gain nothing (each has to carry the whole chain); measured by bench/series_bench.
 constexpr std::int32_t kMinParallelExponent = 2;
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
+constexpr long double kMinParallelRatio = 0.9998L;
 // Threads beyond these only carry the chain: the formed share per thread is already smaller
 // than the chain's own latency.
 constexpr unsigned kMaxThreads = 4;
@@ -50,8 +51,10 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, long double q, SummationObserver
 }
 
 unsigned ParallelThreads(std::int32_t k, long double q) {
-  if (k < kMinParallelExponent) return 1;
-  const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
+  // A quick test first, so that short sums pay nothing: below this |q| every count is under
+  // kMinParallelTerms. A quiet comparison: a NaN raises no more than the loop raises for it.
+  if (k < kMinParallelExponent || !std::isgreaterequal(std::fabs(q), kMinParallelRatio)) return 1;
+  static const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
   if (cores < 2 || EstimateTermCount(k, q) < kMinParallelTerms) return 1;
   return cores;
 }
