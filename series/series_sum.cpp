@@ -13,9 +13,10 @@
 namespace vadevuz {
 namespace {
 
-// Below these the terms are formed faster than the carried q^(n-1) advances, so more threads
-// gain nothing (each has to carry the whole chain); measured by bench/series_bench.
-constexpr std::int32_t kMinParallelExponent = 2;
+// Every thread has to carry the whole chain of q^(n-1), one dependent multiplication a term, so
+// more threads gain only where forming n^k costs well beyond that: measured by
+// bench/series_bench on two cores, the gain shows for k = 10 only.
+constexpr std::int32_t kMinParallelExponent = 10;
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
 constexpr long double kMinParallelRatio = 0.9998L;
 // Threads beyond these only carry the chain: the formed share per thread is already smaller
