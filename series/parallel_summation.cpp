@@ -29,6 +29,19 @@ struct alignas(64) Share {
   int first_small = kGroupsPerBlock;  // group of the first term below kStopThreshold
   std::uint16_t faults = 0;           // fault flags the forming thread has raised so far
   std::atomic<std::uint64_t> filled{0};  // number of the block held + 1; 0 while none
+  // Number of the block + 1 once a thread has taken the share on: its helper, or the summing
+  // thread when the helper is late (descheduled on a busy machine). The other one skips it.
+  std::atomic<std::uint64_t> claimed{0};
+
+  // True for the first of the two threads that ask for block `block`; false also when the slot
+  // already holds a later block (the helper is that far behind: the summing thread did it).
+  bool Claim(std::uint64_t block) {
+    std::uint64_t current = claimed.load();
+    while (current < block + 1) {
+      if (claimed.compare_exchange_weak(current, block + 1)) return true;
+    }
+    return false;
+  }
 };
 
 // |t| < kStopThreshold, asked of a term just stored: its exponent rules out nearly every term
@@ -67,18 +80,38 @@ void FormShare(std::int32_t k, long double q, long double& r, std::uint64_t n, S
   r = chain;
 }
 
-// FormShare for the summing thread, which meanwhile adds the terms of the previous block, group
-// by group, in order: the sum and the chain are independent, so both advance at once.
-template <unsigned kStep>
-long double FormShareAndSum(std::int32_t k, long double q, long double& r, std::uint64_t n,
-                            Share& share, const Share* const* previous, long double sum) {
+// Advances the chain over a block whose share the summing thread has formed.
+void SkipShare(long double q, long double& r, std::uint64_t terms) {
   long double chain = r;
-  int first_small = kGroupsPerBlock;
+  for (std::uint64_t i = 0; i < terms; ++i) chain *= q;
+  r = chain;
+}
+
+// The summing thread's block: it carries the chain through every term, forms the terms of the
+// shares in `forming` (its own, and those of late helpers; null for the others), and meanwhile
+// adds the terms of the previous block, group by group, in order. The sum and the chain are
+// independent, so both advance at once.
+template <unsigned kStep>
+long double FormAndSum(std::int32_t k, long double q, long double& r, std::uint64_t n,
+                       Share* const* forming, const Share* const* previous, long double sum) {
+  long double chain = r;
+  int first_small[kStep];
+  for (unsigned i = 0; i < kStep; ++i) first_small[i] = kGroupsPerBlock;
   for (int g = 0; g < kGroupsPerBlock; ++g, n += kStep) {
-    FormTerm<kStep>(k, q, chain, n, share, g, first_small);
+    for (unsigned i = 0; i < kStep; ++i) {
+      chain *= q;
+      if (forming[i] != nullptr) {
+        forming[i]->terms[g] = PowerOfIndex(n + i, k) * chain;
+        if (BelowThreshold(forming[i]->terms[g]) && first_small[i] == kGroupsPerBlock) {
+          first_small[i] = g;
+        }
+      }
+    }
     for (unsigned i = 0; i < kStep; ++i) sum += previous[i]->terms[g];
   }
-  share.first_small = first_small;
+  for (unsigned i = 0; i < kStep; ++i) {
+    if (forming[i] != nullptr) forming[i]->first_small = first_small[i];
+  }
   r = chain;
   return sum;
 }
@@ -86,12 +119,12 @@ long double FormShareAndSum(std::int32_t k, long double q, long double& r, std::
 // The kernels for the thread counts EvaluateSeries uses.
 struct Kernels {
   void (*form)(std::int32_t, long double, long double&, std::uint64_t, Share&);
-  long double (*form_and_sum)(std::int32_t, long double, long double&, std::uint64_t, Share&,
-                              const Share* const*, long double);
+  long double (*form_and_sum)(std::int32_t, long double, long double&, std::uint64_t,
+                              Share* const*, const Share* const*, long double);
 };
 
 template <unsigned kStep>
-constexpr Kernels kKernelsFor{&FormShare<kStep>, &FormShareAndSum<kStep>};
+constexpr Kernels kKernelsFor{&FormShare<kStep>, &FormAndSum<kStep>};
 
 Kernels KernelsFor(unsigned threads) {
   switch (threads) {
@@ -154,6 +187,10 @@ void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::in
         stop);
     if (!free) return;
     Share& share = ring.At(block, thread);
+    if (!share.Claim(block)) {
+      SkipShare(q, r, ring.block_terms());
+      continue;
+    }
     kernels.form(k, q, r, ring.FirstIndex(block, thread), share);
     share.faults = fpu::StatusWordAfter(r) & fpu::kFaultFlags;
     share.filled.store(block + 1, std::memory_order_release);
@@ -180,6 +217,7 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
   const std::stop_token never;
   static const Share zeros{};  // the "previous block" of the first one: adding +0 keeps the sum
   std::vector<const Share*> previous(threads, &zeros);
+  std::vector<Share*> forming(threads, nullptr);
 
   const std::uint64_t block_terms = ring.block_terms();
   long double r = 1.0L;
@@ -205,10 +243,17 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
         return SeriesEvaluation{sum, ring.FirstIndex(block - 1, 0) + stop};
       }
     }
-    Share& own = ring.At(block, 0);
-    sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), own, previous.data(), sum);
-    own.faults = fpu::StatusWordAfter(sum) & fpu::kFaultFlags;
-    own.filled.store(block + 1, std::memory_order_relaxed);
+    for (unsigned i = 0; i < threads; ++i) {
+      Share& share = ring.At(block, i);
+      forming[i] = i == 0 || share.Claim(block) ? &share : nullptr;
+    }
+    sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), forming.data(),
+                               previous.data(), sum);
+    for (Share* share : forming) {
+      if (share == nullptr) continue;
+      share->faults = fpu::StatusWordAfter(sum) & fpu::kFaultFlags;
+      share->filled.store(block + 1, std::memory_order_relaxed);
+    }
     ring.consumed.store(block, std::memory_order_release);
     if (block == 0) continue;
     // The sum now holds the terms up to the end of the previous block.
