@@ -1,5 +1,5 @@
-// Times the summation plans side by side: the full loop, the settled stop on one thread and the
-// settled stop on every core, for long sums, and prints each case's time and its ratio to the
+// Times the summation plans side by side: the full loop, the settled stop on one thread, the
+// program's plan Fast and the settled stop with the terms formed on every core, for long sums, and prints each case's time and its ratio to the
 // full loop. Also the loop with its fault checks against a bare loop of the same arithmetic,
 // and short sums against that bare loop (the summation as it was before the plans).
 //
@@ -10,15 +10,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fpu_environment.h"
+#include "series/parallel_summation.h"
 #include "series/series_sum.h"
+#include "series/settled_stop.h"
 
 namespace {
 
@@ -56,6 +60,20 @@ void RunPlan(benchmark::State& state, std::int32_t k, long double q, SummationPl
     const vadevuz::SeriesEvaluation result = vadevuz::EvaluateSeries(k, q, nullptr, plan);
     benchmark::DoNotOptimize(result.sum);
     terms = result.terms;
+  }
+  SetTermCounters(state, terms);
+}
+
+// The settled stop with the terms formed on every core (what Fast does when that path is on).
+void RunOnEveryCore(benchmark::State& state, std::int32_t k, long double q) {
+  vadevuz::fpu::ResetEnvironment();
+  const vadevuz::SettledStop settled(k, q);
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+  std::uint64_t terms = 0;
+  for (auto _ : state) {
+    const auto result = vadevuz::SumOnThreads(k, q, nullptr, &settled, threads);
+    benchmark::DoNotOptimize(result->sum);
+    terms = result->terms;
   }
   SetTermCounters(state, terms);
 }
@@ -102,7 +120,7 @@ struct Ratio {
 };
 constexpr Ratio kLongRatios[] = {{"0.99999", 0.99999L}, {"0.999999", 0.999999L}};
 constexpr std::int32_t kLongExponents[] = {1, 3, 10};
-constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast"};
+constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast", "EveryCore"};
 constexpr SummationPlan kPlans[] = {SummationPlan::Full, SummationPlan::OneThread,
                                     SummationPlan::Fast};
 // Short sums: the parallel path never starts for them.
@@ -118,10 +136,14 @@ std::string CaseName(const char* kind, std::int32_t k, const char* q, const char
 void RegisterBenchmarks() {
   for (const Ratio& q : kLongRatios) {
     for (const std::int32_t k : kLongExponents) {
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < 4; ++i) {
         benchmark::RegisterBenchmark(CaseName("BM_Plan", k, q.text, kPlanNames[i]).c_str(),
                                      [k, q, i](benchmark::State& state) {
-                                       RunPlan(state, k, q.value, kPlans[i]);
+                                       if (i < 3) {
+                                         RunPlan(state, k, q.value, kPlans[i]);
+                                       } else {
+                                         RunOnEveryCore(state, k, q.value);
+                                       }
                                      })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
@@ -132,6 +154,9 @@ void RegisterBenchmarks() {
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
   benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/Fast", [](benchmark::State& state) {
     RunPlan(state, 10, 0.99999999L, SummationPlan::Fast);
+  })->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/EveryCore", [](benchmark::State& state) {
+    RunOnEveryCore(state, 10, 0.99999999L);
   })->Unit(benchmark::kMillisecond)->Iterations(1);
   for (const auto& row : kShortSums) {
     for (int i = 0; i < 3; i += 2) {
@@ -187,7 +212,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (full == nullptr) continue;
         std::printf("  k=%-2d q=%-9s Full %9.2f ms (%.0f terms)", k, q.text, full->ns / 1e6,
                     full->terms);
-        for (const char* plan : {"OneThread", "Fast"}) {
+        for (const char* plan : {"OneThread", "Fast", "EveryCore"}) {
           if (const Case* c = Find(CaseName("BM_Plan", k, q.text, plan))) {
             std::printf("  %s %9.2f ms (%.0f terms, ratio %.3f)", plan, c->ns / 1e6, c->terms,
                         c->ns / full->ns);
@@ -196,8 +221,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("\n");
       }
     }
-    if (const Case* c = Find("BM_Plan/10/0.99999999/Fast")) {
-      std::printf("  k=10 q=0.99999999 Fast %.2f s (%.0f terms)\n", c->ns / 1e9, c->terms);
+    for (const char* plan : {"Fast", "EveryCore"}) {
+      if (const Case* c = Find(std::string("BM_Plan/10/0.99999999/") + plan)) {
+        std::printf("  k=10 q=0.99999999 %s %.2f s (%.0f terms)\n", plan, c->ns / 1e9, c->terms);
+      }
     }
     std::printf("short sums, ratio to the bare loop (the loop before the plans):\n");
     for (const auto& row : kShortSums) {

@@ -174,6 +174,16 @@ bool WaitUntil(Ready ready, const std::stop_token& stop) {
   return true;
 }
 
+// Spins for about the time a helper takes for a share; false if `ready` did not come true.
+template <typename Ready>
+bool SpinUntil(Ready ready) {
+  for (int spins = 0; spins < 1024; ++spins) {
+    if (ready()) return true;
+    _mm_pause();
+  }
+  return ready();
+}
+
 void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::int32_t k,
                long double q) {
   const Kernels kernels = KernelsFor(ring.threads());
@@ -214,28 +224,52 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
     return std::nullopt;
   }
   const Kernels kernels = KernelsFor(threads);
-  const std::stop_token never;
   static const Share zeros{};  // the "previous block" of the first one: adding +0 keeps the sum
   std::vector<const Share*> previous(threads, &zeros);
   std::vector<Share*> forming(threads, nullptr);
+  std::vector<bool> taken_over(threads, false);  // shares of the previous block formed here
 
   const std::uint64_t block_terms = ring.block_terms();
+  // The summing thread never writes a helper's slot, which a stalled helper may still be
+  // writing: a share it takes over from a late helper goes to a buffer of its own (two sets, for
+  // the block being formed and the one being summed), and so does a share it forms again
+  // because its helper stalled in the middle of it.
+  std::unique_ptr<Share[]> own_buffers(new Share[3 * threads]);
+  const auto taken_over_buffer = [&](std::uint64_t block, unsigned i) -> Share& {
+    return own_buffers[(block % 2) * threads + i];
+  };
+  const auto spare = [&](unsigned i) -> Share& { return own_buffers[2 * threads + i]; };
   long double r = 1.0L;
+  long double r_at_previous_block = 1.0L;  // the chain where the previous block began
   long double sum = 1.0L;
   for (std::uint64_t block = 0;; ++block) {
     if (block > 0) {
-      // The previous block is complete on every thread: find where it stops and what faulted.
+      // The previous block is complete: find where it stops and what faulted.
       std::uint16_t faults = 0;
       std::uint64_t stop = block_terms;
+      long double r_of_thread = r_at_previous_block;
       for (unsigned i = 0; i < threads; ++i) {
-        const Share& share = ring.At(block - 1, i);
-        WaitUntil([&] { return share.filled.load(std::memory_order_acquire) == block; }, never);
-        faults |= share.faults;
-        if (share.first_small < kGroupsPerBlock) {
-          stop = std::min<std::uint64_t>(stop, std::uint64_t(share.first_small) * threads + i);
+        const Share* share = &ring.At(block - 1, i);
+        if (i > 0) {
+          r_of_thread *= q;
+          const auto filled = [&] { return share->filled.load(std::memory_order_acquire) == block; };
+          if (taken_over[i]) {
+            share = &taken_over_buffer(block - 1, i);
+          } else if (SpinUntil(filled)) {
+            faults |= share->faults;
+          } else {
+            long double r_of_share = r_of_thread;
+            kernels.form(k, q, r_of_share, ring.FirstIndex(block - 1, i), spare(i));
+            share = &spare(i);
+          }
         }
-        previous[i] = &share;
+        if (share->first_small < kGroupsPerBlock) {
+          stop = std::min<std::uint64_t>(stop, std::uint64_t(share->first_small) * threads + i);
+        }
+        previous[i] = share;
       }
+      // This thread's own flags cover its own shares and those it formed for helpers.
+      faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);
       if (faults != 0) fpu::RaiseFault(faults);
       if (stop < block_terms) {
         for (std::uint64_t j = 0; j <= stop; ++j) sum += previous[j % threads]->terms[j / threads];
@@ -243,17 +277,15 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
         return SeriesEvaluation{sum, ring.FirstIndex(block - 1, 0) + stop};
       }
     }
-    for (unsigned i = 0; i < threads; ++i) {
-      Share& share = ring.At(block, i);
-      forming[i] = i == 0 || share.Claim(block) ? &share : nullptr;
+    // Shares of this block that no helper has begun (it is descheduled, or behind): formed here.
+    forming[0] = &ring.At(block, 0);
+    for (unsigned i = 1; i < threads; ++i) {
+      taken_over[i] = ring.At(block, i).Claim(block);
+      forming[i] = taken_over[i] ? &taken_over_buffer(block, i) : nullptr;
     }
+    r_at_previous_block = r;
     sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), forming.data(),
                                previous.data(), sum);
-    for (Share* share : forming) {
-      if (share == nullptr) continue;
-      share->faults = fpu::StatusWordAfter(sum) & fpu::kFaultFlags;
-      share->filled.store(block + 1, std::memory_order_relaxed);
-    }
     ring.consumed.store(block, std::memory_order_release);
     if (block == 0) continue;
     // The sum now holds the terms up to the end of the previous block.

@@ -13,9 +13,13 @@
 namespace vadevuz {
 namespace {
 
+// Whether Fast forms the terms of long sums on several threads. Off: on the two-core machine
+// this was measured on (bench/series_bench), handing a term from one core to another costs
+// more than forming it (13 to 60 ns a term against about 6), so the threads only slowed the
+// sum down. Where cores share their cache closely it may pay for k = 10; measure before.
+constexpr bool kFormOnSeveralThreads = false;
 // Every thread has to carry the whole chain of q^(n-1), one dependent multiplication a term, so
-// more threads gain only where forming n^k costs well beyond that: measured by
-// bench/series_bench on two cores, the gain shows for k = 10 only.
+// more threads can gain only where forming n^k costs well beyond that.
 constexpr std::int32_t kMinParallelExponent = 10;
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
 constexpr long double kMinParallelRatio = 0.9998L;
@@ -54,7 +58,10 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, long double q, SummationObserver
 unsigned ParallelThreads(std::int32_t k, long double q) {
   // A quick test first, so that short sums pay nothing: below this |q| every count is under
   // kMinParallelTerms. A quiet comparison: a NaN raises no more than the loop raises for it.
-  if (k < kMinParallelExponent || !std::isgreaterequal(std::fabs(q), kMinParallelRatio)) return 1;
+  if (!kFormOnSeveralThreads || k < kMinParallelExponent ||
+      !std::isgreaterequal(std::fabs(q), kMinParallelRatio)) {
+    return 1;
+  }
   static const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
   if (cores < 2 || EstimateTermCount(k, q) < kMinParallelTerms) return 1;
   return cores;
