@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "base/fpu_environment.h"
@@ -27,10 +28,12 @@ constexpr long double kMinParallelRatio = 0.9998L;
 // than the chain's own latency.
 constexpr unsigned kMaxThreads = 4;
 
-// The loop on the calling thread. With `settled`, it also ends at the end of a block after which
+// The loop on the calling thread. With `settle`, it also ends at the end of a block after which
 // no term can change the sum (see settled_stop.cpp).
 SeriesEvaluation SumOnOneThread(std::int32_t k, long double q, SummationObserver* observer,
-                                const SettledStop* settled) {
+                                bool settle) {
+  // Made at the first block end: a sum shorter than a block does not pay for it.
+  std::optional<SettledStop> settled;
   // The first term is 1^k * q^0 = 1 exactly and never stops the summation.
   std::uint64_t n = 1;
   long double r = 1.0L;
@@ -50,7 +53,10 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, long double q, SummationObserver
     }
     // An infinity or NaN never meets the stopping test, so this check also ends a faulted run.
     fpu::CheckFaults(sum);
-    if (settled != nullptr && settled->Holds(n, sum, t)) return {sum, n};
+    if (settle) {
+      if (!settled) settled.emplace(k, q);
+      if (settled->Holds(n, sum, t)) return {sum, n};
+    }
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }
 }
@@ -78,15 +84,15 @@ SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver
     fpu::CheckFaults(s);
     return {s, 0};
   }
-  if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, nullptr);
-  const SettledStop settled(k, q);
+  if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, false);
   if (plan == SummationPlan::Fast) {
     if (const unsigned threads = ParallelThreads(k, q); threads > 1) {
+      const SettledStop settled(k, q);
       // Empty when no helper thread could be started: then this one sums.
       if (const auto result = SumOnThreads(k, q, observer, &settled, threads)) return *result;
     }
   }
-  return SumOnOneThread(k, q, observer, &settled);
+  return SumOnOneThread(k, q, observer, true);
 }
 
 long double SeriesSum(std::int32_t k, long double q) { return EvaluateSeries(k, q).sum; }
