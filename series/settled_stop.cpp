@@ -11,12 +11,14 @@
 // 1. The terms fall from n on. Holds needs eps >= 2^-40 and n >= 3k/eps + 16 (the +16 covers the
 //    rounding of that bound). For m >= n the exact ratio of two terms is
 //    (1 + 1/m)^k |q| <= e^(k/m) (1 - eps) <= e^(eps/3 - eps) = e^(-2 eps / 3).
-// 2. The computed terms follow. Every t_m with m below the last index M of the full loop is at
+// 2. The computed terms follow. The argument starts from the computed r_n and t_n as they are,
+//    whatever error the chain has gathered since r_1 = 1 (up to 2^62 roundings): only the
+//    roundings after n enter. Every t_m with m below the last index M of the full loop is at
 //    least kStopThreshold (about 2^-37) with p_m < 2^630 (m < 2^63, see 4.), so |r_m| > 2^-670:
 //    all the r_m, p_m and t_m involved are normal and each rounding is a factor within (1 +- u),
 //    also for the carried chain r_m = r_(m-1) * q over any number of steps. p_n to p_m are
 //    exact products rounded k - 1 times each, so for n < m < M
-//      |t_m| / |t_n| <= [e^(k/n) |q| (1 + u)]^(m-n) ((1 + u)/(1 - u))^k      
+//      |t_m| / |t_n| <= [e^(k/n) |q| (1 + u)]^(m-n) ((1 + u)/(1 - u))^k
 //                    <= e^(-(m-n)(2 eps/3 - u)) (1 + 2^-59) <= 1 + 2^-59,
 //    since 2 eps / 3 > u. The sign of q plays no part: the bounds are on magnitudes, so
 //    alternating terms are covered alike. The last term t_M is below kStopThreshold <= |t_n|
@@ -30,8 +32,9 @@
 //    A sum of zero or subnormal is never taken as settled; a small sum has a spacing below any
 //    term the loop still adds (|t| >= 2^-37 needs E > 28), so only sums beyond 2^28 settle.
 // 4. The full loop ends and faults nowhere. By 2. |t_m| <= e^(-(m-n)(2 eps/3 - u)) 2^622 (with
-//    n < 2^62, |t_n| <= p_n (1 + u) < 2^621), below kStopThreshold once m - n > 2^50 for
-//    eps >= 2^-40: M < 2^63, the counter and the conversion of m stay exact, p_m < 2^630.
+//    n < 2^62 and |r_n| <= 1, rounding being monotone, |t_n| <= p_n (1 + u) < 2^621), below
+//    kStopThreshold once m - n > 2^50 for eps >= 2^-40: M < 2^63, the counter and the
+//    conversion of m stay exact, p_m < 2^630.
 //    No operand is infinite or NaN, nothing grows, there is no division: only an underflow of
 //    the last term can arise, and it is masked. So the full loop meets no fault, its checks
 //    pass, and it ends with the sum s.
