@@ -1,7 +1,8 @@
 // Times the summation plans side by side: the full loop, the settled stop on one thread, the
-// program's plan Fast and the settled stop with the terms formed on every core, for long sums, and prints each case's time and its ratio to the
-// full loop. Also the loop with its fault checks against a bare loop of the same arithmetic,
-// and short sums against that bare loop (the summation as it was before the plans).
+// program's plan Fast and the settled stop with the terms formed on every core, for long sums, and
+// prints each case's time and its ratio to the full loop. Also the loop with its fault checks
+// against a bare loop of the same arithmetic, and short sums against that bare loop (the summation
+// as it was before the plans).
 //
 //     build/release/bench/series_bench [--benchmark_filter=...]
 //
@@ -48,9 +49,9 @@ using vadevuz::SummationPlan;
 
 void SetTermCounters(benchmark::State& state, std::uint64_t terms) {
   state.counters["terms"] = static_cast<double>(terms);
-  state.counters["per_term"] = benchmark::Counter(
-      static_cast<double>(terms),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_term"] =
+      benchmark::Counter(static_cast<double>(terms), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void RunPlan(benchmark::State& state, std::int32_t k, long double q, SummationPlan plan) {
@@ -152,31 +153,34 @@ void RegisterBenchmarks() {
     }
   }
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
-  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/Fast", [](benchmark::State& state) {
-    RunPlan(state, 10, 0.99999999L, SummationPlan::Fast);
-  })->Unit(benchmark::kMillisecond)->Iterations(1);
-  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/EveryCore", [](benchmark::State& state) {
-    RunOnEveryCore(state, 10, 0.99999999L);
-  })->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark(
+      "BM_Plan/10/0.99999999/Fast",
+      [](benchmark::State& state) { RunPlan(state, 10, 0.99999999L, SummationPlan::Fast); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark(
+      "BM_Plan/10/0.99999999/EveryCore",
+      [](benchmark::State& state) { RunOnEveryCore(state, 10, 0.99999999L); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   for (const auto& row : kShortSums) {
     for (int i = 0; i < 3; i += 2) {
-      benchmark::RegisterBenchmark(CaseName("BM_Short", row.k, row.q.text, kPlanNames[i]).c_str(),
-                                   [row, i](benchmark::State& state) {
-                                     RunPlan(state, row.k, row.q.value, kPlans[i]);
-                                   })
+      benchmark::RegisterBenchmark(
+          CaseName("BM_Short", row.k, row.q.text, kPlanNames[i]).c_str(),
+          [row, i](benchmark::State& state) { RunPlan(state, row.k, row.q.value, kPlans[i]); })
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(9);
     }
-    benchmark::RegisterBenchmark(CaseName("BM_Short", row.k, row.q.text, "Bare").c_str(),
-                                 [row](benchmark::State& state) { RunBare(state, row.k, row.q.value); })
+    benchmark::RegisterBenchmark(
+        CaseName("BM_Short", row.k, row.q.text, "Bare").c_str(),
+        [row](benchmark::State& state) { RunBare(state, row.k, row.q.value); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
   }
   for (const std::int32_t k : {1, 10}) {
-    benchmark::RegisterBenchmark(CaseName("BM_Checked", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) {
-                                   RunPlan(state, k, 0.999L, SummationPlan::Full);
-                                 })
+    benchmark::RegisterBenchmark(
+        CaseName("BM_Checked", k, "0.999", "").c_str(),
+        [k](benchmark::State& state) { RunPlan(state, k, 0.999L, SummationPlan::Full); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Observed", k, "0.999", "").c_str(),
@@ -198,9 +202,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
       if (single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
-        cases_[run.run_name.function_name] = {run.GetAdjustedRealTime() *
-                                                  (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3),
-                                              run.counters.at("terms")};
+        cases_[run.run_name.function_name] = {
+            run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3),
+            run.counters.at("terms")};
       }
     }
   }
@@ -232,9 +236,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const Case* full = Find(CaseName("BM_Short", row.k, row.q.text, "Full"));
       const Case* fast = Find(CaseName("BM_Short", row.k, row.q.text, "Fast"));
       if (bare == nullptr || full == nullptr || fast == nullptr) continue;
-      std::printf("  k=%-2d q=%-4s bare %.3f us  Full %.3f us (ratio %.3f)  Fast %.3f us (%.0f terms, ratio %.3f)\n",
-                  row.k, row.q.text, bare->ns / 1e3, full->ns / 1e3, full->ns / bare->ns,
-                  fast->ns / 1e3, fast->terms, fast->ns / bare->ns);
+      std::printf(
+          "  k=%-2d q=%-4s bare %.3f us  Full %.3f us (ratio %.3f)  Fast %.3f us (%.0f terms, "
+          "ratio %.3f)\n",
+          row.k, row.q.text, bare->ns / 1e3, full->ns / 1e3, full->ns / bare->ns, fast->ns / 1e3,
+          fast->terms, fast->ns / bare->ns);
     }
     std::printf("the full loop with its checks, per term, against the bare loop (q=0.999):\n");
     for (const std::int32_t k : {1, 10}) {
@@ -245,8 +251,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double per_bare = bare->ns / bare->terms;
       const double per_checked = checked->ns / checked->terms;
       const double per_observed = observed->ns / observed->terms;
-      std::printf("  k=%-2d bare %.3f ns/term  checked %.3f (ratio %.3f)  with the worker's observer %.3f (ratio %.3f)\n",
-                  k, per_bare, per_checked, per_checked / per_bare, per_observed, per_observed / per_bare);
+      std::printf(
+          "  k=%-2d bare %.3f ns/term  checked %.3f (ratio %.3f)  with the worker's observer %.3f "
+          "(ratio %.3f)\n",
+          k, per_bare, per_checked, per_checked / per_bare, per_observed, per_observed / per_bare);
     }
   }
 

@@ -26,8 +26,8 @@ constexpr std::uint16_t kThresholdExponent = 0x3FDA;  // biased exponent of kSto
 // One thread's terms of one block, with what the summing thread needs to know of them.
 struct alignas(64) Share {
   long double terms[kGroupsPerBlock];
-  int first_small = kGroupsPerBlock;  // group of the first term below kStopThreshold
-  std::uint16_t faults = 0;           // fault flags the forming thread has raised so far
+  int first_small = kGroupsPerBlock;     // group of the first term below kStopThreshold
+  std::uint16_t faults = 0;              // fault flags the forming thread has raised so far
   std::atomic<std::uint64_t> filled{0};  // number of the block held + 1; 0 while none
   // Number of the block + 1 once a thread has taken the share on: its helper, or the summing
   // thread when the helper is late (descheduled on a busy machine). The other one skips it.
@@ -119,8 +119,8 @@ long double FormAndSum(std::int32_t k, long double q, long double& r, std::uint6
 // The kernels for the thread counts EvaluateSeries uses.
 struct Kernels {
   void (*form)(std::int32_t, long double, long double&, std::uint64_t, Share&);
-  long double (*form_and_sum)(std::int32_t, long double, long double&, std::uint64_t,
-                              Share* const*, const Share* const*, long double);
+  long double (*form_and_sum)(std::int32_t, long double, long double&, std::uint64_t, Share* const*,
+                              const Share* const*, long double);
 };
 
 template <unsigned kStep>
@@ -139,8 +139,7 @@ Kernels KernelsFor(unsigned threads) {
 
 class Ring {
  public:
-  explicit Ring(unsigned threads)
-      : threads_(threads), shares_(new Share[kRingBlocks * threads]) {}
+  explicit Ring(unsigned threads) : threads_(threads), shares_(new Share[kRingBlocks * threads]) {}
   Share& At(std::uint64_t block, unsigned thread) {
     return shares_[(block % kRingBlocks) * threads_ + thread];
   }
@@ -192,8 +191,10 @@ void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::in
   for (unsigned i = 0; i < thread; ++i) r *= q;
   for (std::uint64_t block = 0;; ++block) {
     const bool free = WaitUntil(
-        [&] { return block < kRingBlocks || ring.consumed.load(std::memory_order_acquire) >
-                                                  block - kRingBlocks; },
+        [&] {
+          return block < kRingBlocks ||
+                 ring.consumed.load(std::memory_order_acquire) > block - kRingBlocks;
+        },
         stop);
     if (!free) return;
     Share& share = ring.At(block, thread);
@@ -218,7 +219,8 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
   try {
     helpers.reserve(threads - 1);
     for (unsigned i = 1; i < threads; ++i) {
-      helpers.emplace_back([&ring, i, k, q](std::stop_token stop) { RunHelper(stop, ring, i, k, q); });
+      helpers.emplace_back(
+          [&ring, i, k, q](std::stop_token stop) { RunHelper(stop, ring, i, k, q); });
     }
   } catch (const std::system_error&) {
     return std::nullopt;
@@ -252,7 +254,9 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
         const Share* share = &ring.At(block - 1, i);
         if (i > 0) {
           r_of_thread *= q;
-          const auto filled = [&] { return share->filled.load(std::memory_order_acquire) == block; };
+          const auto filled = [&] {
+            return share->filled.load(std::memory_order_acquire) == block;
+          };
           if (taken_over[i]) {
             share = &taken_over_buffer(block - 1, i);
           } else if (SpinUntil(filled)) {
@@ -284,8 +288,8 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
       forming[i] = taken_over[i] ? &taken_over_buffer(block, i) : nullptr;
     }
     r_at_previous_block = r;
-    sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), forming.data(),
-                               previous.data(), sum);
+    sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), forming.data(), previous.data(),
+                               sum);
     ring.consumed.store(block, std::memory_order_release);
     if (block == 0) continue;
     // The sum now holds the terms up to the end of the previous block.

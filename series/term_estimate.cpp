@@ -67,11 +67,11 @@ double PeakIndex(std::int32_t k, const Ratio& ratio) {
 // The first n >= start with a term below e^log_bound, the terms falling from `start` on;
 // saturates at 2^62. Integer bisection between an index whose term is still too large and one
 // whose term is small enough.
-std::uint64_t FirstIndexBelow(std::int32_t k, const Ratio& ratio, double log_bound,
-                              double start) {
+std::uint64_t FirstIndexBelow(std::int32_t k, const Ratio& ratio, double log_bound, double start) {
   if (!(start < static_cast<double>(kSaturated))) return kSaturated;
   std::uint64_t low = static_cast<std::uint64_t>(std::fmax(1.0, start));
-  if (LogTerm(k, ratio, static_cast<double>(low)) < log_bound) return std::max<std::uint64_t>(low, 2);
+  if (LogTerm(k, ratio, static_cast<double>(low)) < log_bound)
+    return std::max<std::uint64_t>(low, 2);
   std::uint64_t high = 2 * low;
   while (LogTerm(k, ratio, static_cast<double>(high)) >= log_bound) {
     low = high;
@@ -130,7 +130,8 @@ std::uint64_t EstimateTermCount(std::int32_t k, long double q) {
   if (!(log_bound > std::log(kThreshold))) return full;
   const double start = std::fmax(first_settled, PeakIndex(k, ratio));
   const std::uint64_t below = FirstIndexBelow(k, ratio, log_bound, start);
-  const std::uint64_t block_end = (below - 1 + kTermsPerCheck - 1) / kTermsPerCheck * kTermsPerCheck + 1;
+  const std::uint64_t block_end =
+      (below - 1 + kTermsPerCheck - 1) / kTermsPerCheck * kTermsPerCheck + 1;
   return std::min(block_end, full);
 }
 

@@ -1,9 +1,8 @@
 // The plans of EvaluateSeries against one another: the settled stop against the full loop, the
 // summation on several threads against the one on the calling thread.
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
@@ -115,7 +114,8 @@ TEST_F(SummationPlansTest, FaultsOnThreadsRaiseTheKindOfOneThread) {
               {2, std::numeric_limits<long double>::quiet_NaN()}};
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.q));
-    const std::string one = ErrorKind([&] { EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full); });
+    const std::string one =
+        ErrorKind([&] { EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full); });
     EXPECT_NE(one, "none");
     EXPECT_TRUE(fpu::IsStartupEnvironment());
     const SettledStop settled(row.k, row.q);

@@ -16,15 +16,27 @@ TEST(TermEstimateTest, CloseToTheCountsOfBothStops) {
     std::int32_t k;
     long double q;
     double tolerance;
-  } rows[] = {{1, 0.5L, 0.02},     {3, -0.5L, 0.02},    {10, 0.5L, 0.02},  {2, -0.9L, 0.02},
-              {10, 0.9L, 0.02},    {1, 0.999L, 0.02},   {10, 0.999L, 0.02}, {5, 1e-6L, 0.02},
-              {10, -0.99L, 0.02},  {1, 0.0L, 0.02},     {1, 0.99999L, 0.02}, {3, 0.99999L, 0.02},
-              {4, 0.9999L, 0.02},  {2, -0.99999L, 0.02},
+  } rows[] = {{1, 0.5L, 0.02},
+              {3, -0.5L, 0.02},
+              {10, 0.5L, 0.02},
+              {2, -0.9L, 0.02},
+              {10, 0.9L, 0.02},
+              {1, 0.999L, 0.02},
+              {10, 0.999L, 0.02},
+              {5, 1e-6L, 0.02},
+              {10, -0.99L, 0.02},
+              {1, 0.0L, 0.02},
+              {1, 0.99999L, 0.02},
+              {3, 0.99999L, 0.02},
+              {4, 0.9999L, 0.02},
+              {2, -0.99999L, 0.02},
               // Alternating terms whose rounding sets the size of the sum: estimated roughly.
-              {10, -0.9999L, 0.05}, {7, -0.9999L, 0.05}};
+              {10, -0.9999L, 0.05},
+              {7, -0.9999L, 0.05}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "k=" << row.k << " q=" << static_cast<double>(row.q));
-    const std::uint64_t settled = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::OneThread).terms;
+    const std::uint64_t settled =
+        EvaluateSeries(row.k, row.q, nullptr, SummationPlan::OneThread).terms;
     const std::uint64_t full = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full).terms;
     const std::uint64_t estimate = EstimateTermCount(row.k, row.q);
     const std::uint64_t full_estimate = EstimateFullTermCount(row.k, row.q);
