@@ -290,12 +290,13 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
     r_at_previous_block = r;
     sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), forming.data(), previous.data(),
                                sum);
+    // Read before the slots are handed back to the helpers.
+    const long double last = previous[threads - 1]->terms[kGroupsPerBlock - 1];
     ring.consumed.store(block, std::memory_order_release);
     if (block == 0) continue;
     // The sum now holds the terms up to the end of the previous block.
     const std::uint64_t n = 1 + block * block_terms;
     fpu::CheckFaults(sum);
-    const long double last = previous[threads - 1]->terms[kGroupsPerBlock - 1];
     if (settled != nullptr && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }
