@@ -14,13 +14,12 @@
 namespace vadevuz {
 namespace {
 
-// Whether Fast forms the terms of long sums on several threads. Off: on the two-core machine
-// this was measured on (bench/series_bench), handing a term from one core to another costs
-// more than forming it (13 to 60 ns a term against about 6), so the threads only slowed the
-// sum down. Where cores share their cache closely it may pay for k = 10; measure before.
-constexpr bool kFormOnSeveralThreads = false;
-// Every thread has to carry the whole chain of q^(n-1), one dependent multiplication a term, so
-// more threads can gain only where forming n^k costs well beyond that.
+// Every thread has to carry the whole chain of q^(n-1), one dependent multiplication a term, and
+// every term is handed from the core that forms it to the summing one. So more threads gain
+// only where forming n^k costs the most. Measured on two cores (bench/series_bench): k = 10
+// takes 0.75 to 0.8 times the time on one thread while the other core is free (k = 8: 0.85 to
+// 0.9 at best); with the other core busy, threads lose.
+constexpr bool kFormOnSeveralThreads = true;
 constexpr std::int32_t kMinParallelExponent = 10;
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
 constexpr long double kMinParallelRatio = 0.9998L;
