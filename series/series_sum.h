@@ -13,10 +13,12 @@ inline constexpr int kTermsPerCheck = 256;
 
 struct SeriesEvaluation {
   long double sum = 0.0L;
-  std::uint64_t terms = 0;  // terms summed; 0 for the closed form of k = 0
+  std::uint64_t terms = 0;  // terms this run summed (fewer than the full loop's when it settled
+                            // early); 0 for the closed form of k = 0
 };
 
-// Watches a long summation. Called from the summing thread every kTermsPerCheck terms.
+// Watches a long summation. Called from the summing thread (the caller's) every kTermsPerCheck
+// terms, or every block of a few thousand terms when the terms are formed on several threads.
 class SummationObserver {
  public:
   virtual ~SummationObserver() = default;
@@ -27,8 +29,9 @@ class SummationObserver {
 // How a summation is carried out. Every plan gives the same sum, bit for bit; they differ in
 // the work done and in the term count reported.
 enum class SummationPlan {
-  // Ends as soon as no later term can change the sum, and forms the terms of a long sum on
-  // every core. The program's own plan.
+  // Ends as soon as no later term can change the sum (tested at the end of each block of
+  // terms); forms the terms of a long sum on every core where that measures faster (k = 10,
+  // see series_sum.cpp). The program's own plan.
   Fast,
   // Ends like Fast, on the calling thread only.
   OneThread,
@@ -47,7 +50,8 @@ class EvaluationInterrupted {};
 // added. Every step rounded to extended, in the caller's environment (round to nearest, 64-bit
 // significands). Callers pass 0 <= k <= 10 and -1 < q < 1; the summation only ends for |q| < 1.
 // Raises EZeroDivide, EOverflow or EInvalidOp (environment reset first) when the arithmetic
-// faults; a fault ends the summation within kTermsPerCheck terms.
+// faults, the same kind with every plan; a fault ends the summation within a block of terms.
+// Threads started for the summation are joined before it returns or throws.
 SeriesEvaluation EvaluateSeries(std::int32_t k, long double q,
                                 SummationObserver* observer = nullptr,
                                 SummationPlan plan = SummationPlan::Fast);

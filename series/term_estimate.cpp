@@ -1,34 +1,138 @@
 #include "series/term_estimate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "series/series_sum.h"
+#include "series/settled_stop.h"
 
 namespace vadevuz {
+namespace {
 
-std::uint64_t EstimateTermCount(std::int32_t k, long double q) {
-  if (k <= 0) return 0;
-  const double magnitude = std::fabs(static_cast<double>(q));
-  if (magnitude == 0.0) return 2;
-  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
-  if (!(magnitude < 1.0)) return kSaturated;
-  // The log of a term, k ln n + (n - 1) ln|q|, rises up to n = k / -ln|q| and falls after it.
-  const double log_q = std::log(magnitude);
-  const double log_threshold = std::log(1e-11);
-  const auto log_term = [&](double n) { return k * std::log(n) + (n - 1) * log_q; };
-  // Integer bisection between a count whose term is still large enough and one whose term is
-  // small enough; the log of a term is monotone from the peak on.
-  std::uint64_t low = static_cast<std::uint64_t>(std::fmax(1.0, std::floor(k / -log_q)));
-  if (low > kSaturated) return kSaturated;
+constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+// The threshold in double, converted when compiling: no x87 operation at run time.
+constexpr double kThreshold = static_cast<double>(kStopThreshold);
+constexpr double kLn2 = 0.69314718055994530942;
+
+// q as the estimate needs it, read from its bits, so that no x87 instruction runs (a conversion
+// of q to double would raise x87 flags for q beyond the range of double or a NaN).
+struct Ratio {
+  bool below_one = false;  // |q| < 1 (not NaN)
+  bool negative = false;
+  bool zero = false;
+  double eps = 0.0;    // 1 - |q|, exact to double precision also next to 1
+  double log_q = 0.0;  // ln |q|
+};
+
+Ratio RatioOf(long double q) {
+  unsigned char bytes[10];
+  std::memcpy(bytes, &q, sizeof bytes);
+  std::uint64_t significand;
+  std::uint16_t sign_exponent;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&sign_exponent, bytes + 8, 2);
+  const int exponent = sign_exponent & 0x7FFF;
+  Ratio ratio;
+  ratio.negative = (sign_exponent & 0x8000) != 0;
+  if (exponent >= 0x3FFF) return ratio;  // |q| >= 1, infinite or NaN
+  ratio.below_one = true;
+  if (significand == 0) {
+    ratio.zero = true;
+    ratio.eps = 1.0;
+    return ratio;
+  }
+  if (exponent == 0x3FFE) {
+    // |q| = significand * 2^-64 in [1/2, 1): 1 - |q| is an integer times 2^-64.
+    ratio.eps = std::ldexp(static_cast<double>(0 - significand), -64);
+    ratio.log_q = std::log1p(-ratio.eps);
+  } else {
+    const int binary_exponent = std::max(exponent, 1) - 16383 - 63;
+    ratio.log_q = std::log(static_cast<double>(significand)) + binary_exponent * kLn2;
+    ratio.eps = -std::expm1(ratio.log_q);
+  }
+  return ratio;
+}
+
+// ln of the term n: k ln n + (n - 1) ln|q|; rises up to n = k / -ln|q| and falls after it.
+double LogTerm(std::int32_t k, const Ratio& ratio, double n) {
+  return k * std::log(n) + (n - 1) * ratio.log_q;
+}
+
+double PeakIndex(std::int32_t k, const Ratio& ratio) {
+  return std::fmax(1.0, std::floor(k / -ratio.log_q));
+}
+
+// The first n >= start with a term below e^log_bound, the terms falling from `start` on;
+// saturates at 2^62. Integer bisection between an index whose term is still too large and one
+// whose term is small enough.
+std::uint64_t FirstIndexBelow(std::int32_t k, const Ratio& ratio, double log_bound, double start) {
+  if (!(start < static_cast<double>(kSaturated))) return kSaturated;
+  std::uint64_t low = static_cast<std::uint64_t>(std::fmax(1.0, start));
+  if (LogTerm(k, ratio, static_cast<double>(low)) < log_bound)
+    return std::max<std::uint64_t>(low, 2);
   std::uint64_t high = 2 * low;
-  while (log_term(static_cast<double>(high)) >= log_threshold) {
+  while (LogTerm(k, ratio, static_cast<double>(high)) >= log_bound) {
     low = high;
     high *= 2;
     if (high > kSaturated) return kSaturated;
   }
   while (high - low > 1) {
     const std::uint64_t middle = low + (high - low) / 2;
-    (log_term(static_cast<double>(middle)) < log_threshold ? high : low) = middle;
+    (LogTerm(k, ratio, static_cast<double>(middle)) < log_bound ? high : low) = middle;
   }
   return high;
+}
+
+// ln of the size of the sum the loop reaches. The limit is A_k(q) / (1 - q)^(k+1), A_k the
+// Eulerian polynomial. Alternating terms cancel in the limit, but not in the rounding: then the
+// computed sum is about the rounding of the terms near the peak (unit roundoff times the peak
+// term times the square root of the number of terms near it), when that is larger.
+double LogSumSize(std::int32_t k, const Ratio& ratio) {
+  // Eulerian numbers A(k, m) = (m + 1) A(k-1, m) + (k - m) A(k-1, m-1), A(1, 0) = 1.
+  double coefficients[11] = {1.0};
+  for (std::int32_t row = 2; row <= k; ++row) {
+    for (std::int32_t m = row - 1; m >= 0; --m) {
+      coefficients[m] = (m + 1) * coefficients[m] + (m > 0 ? (row - m) * coefficients[m - 1] : 0.0);
+    }
+  }
+  const double q = ratio.negative ? ratio.eps - 1.0 : 1.0 - ratio.eps;
+  double polynomial = 0.0;
+  for (std::int32_t m = k - 1; m >= 0; --m) polynomial = polynomial * q + coefficients[m];
+  const double one_minus_q = ratio.negative ? 2.0 - ratio.eps : ratio.eps;
+  const double log_limit = std::log(std::fabs(polynomial)) - (k + 1) * std::log(one_minus_q);
+  if (!ratio.negative) return log_limit;
+  const double log_rounding = -64 * kLn2 + LogTerm(k, ratio, PeakIndex(k, ratio)) +
+                              0.5 * std::log(std::sqrt(static_cast<double>(k)) / ratio.eps);
+  return std::fmax(log_limit, log_rounding);
+}
+
+}  // namespace
+
+std::uint64_t EstimateFullTermCount(std::int32_t k, long double q) {
+  if (k <= 0) return 0;
+  const Ratio ratio = RatioOf(q);
+  if (!ratio.below_one) return kSaturated;
+  if (ratio.zero) return 2;
+  return FirstIndexBelow(k, ratio, std::log(kThreshold), PeakIndex(k, ratio));
+}
+
+std::uint64_t EstimateTermCount(std::int32_t k, long double q) {
+  const std::uint64_t full = EstimateFullTermCount(k, q);
+  const Ratio ratio = RatioOf(q);
+  if (full <= 2 || !(ratio.eps >= static_cast<double>(kSettledMinDistance))) return full;
+  const double first_settled = SettledIndexBound(k, ratio.eps);
+  // The stop is tested at the end of a block, on a term below a quarter of the sum's spacing,
+  // 2^(exponent - 63), and not below the threshold.
+  const int exponent = static_cast<int>(std::floor(LogSumSize(k, ratio) / kLn2));
+  const double log_bound = (exponent - 65) * kLn2;
+  if (!(log_bound > std::log(kThreshold))) return full;
+  const double start = std::fmax(first_settled, PeakIndex(k, ratio));
+  const std::uint64_t below = FirstIndexBelow(k, ratio, log_bound, start);
+  const std::uint64_t block_end =
+      (below - 1 + kTermsPerCheck - 1) / kTermsPerCheck * kTermsPerCheck + 1;
+  return std::min(block_end, full);
 }
 
 }  // namespace vadevuz
