@@ -54,8 +54,8 @@ TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironmen
     ASSERT_EQ(outcome.status, BackgroundOutcome::Status::Done);
     EXPECT_TRUE(SameBits(outcome.evaluated.evaluation.sum, here.evaluation.sum));
     EXPECT_TRUE(SameBits(outcome.evaluated.rounded, here.rounded));
-    EXPECT_EQ(outcome.evaluated.evaluation.terms, 886u);
-    EXPECT_EQ(evaluation.EstimatedTerms(), 886u);
+    EXPECT_EQ(outcome.evaluated.evaluation.terms, here.evaluation.terms);
+    EXPECT_EQ(evaluation.EstimatedTerms(), here.evaluation.terms);
   }
   fpu::ResetEnvironment();
 }
@@ -73,11 +73,11 @@ TEST(BackgroundEvaluationTest, InterruptEndsALongRun) {
 // terms done, it lies between their percentages.
 TEST(BackgroundEvaluationTest, PercentDoneFollowsTheTermsDone) {
   OutcomeBox box;
-  // About 4.3e8 terms by the estimate; the sum (about 1e14) settles only after some 3e8 of
-  // them, so the run passes 2% of the estimate long before it ends.
+  // About 3.3e8 terms by the estimate (where the sum, about 1e14, settles), so the run passes
+  // 2% of the estimate long before it ends.
   BackgroundEvaluation evaluation({1, 0.9999999L}, box.Sink());
   const std::uint64_t estimate = evaluation.EstimatedTerms();
-  ASSERT_GT(estimate, 400000000u);
+  ASSERT_GT(estimate, 300000000u);
   while (evaluation.TermsDone() < estimate / 50 && !box.Ready()) std::this_thread::yield();
   const std::uint64_t before = evaluation.TermsDone();
   const int percent = evaluation.PercentDone();

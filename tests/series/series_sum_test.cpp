@@ -45,9 +45,11 @@ constexpr WorkedValue kWorkedValues[] = {
 TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
   for (const WorkedValue& row : kWorkedValues) {
     SCOPED_TRACE(row.name);
-    const SeriesEvaluation result = EvaluateSeries(row.k, row.q);
+    // The term counts are those of the loop run to its end; every plan gives the same sum.
+    const SeriesEvaluation result = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
     EXPECT_EQ(result.terms, row.terms);
     EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
+    EXPECT_TRUE(SameBits(EvaluateSeries(row.k, row.q).sum, row.sum));
     EXPECT_TRUE(SameBits(SeriesSum(row.k, row.q), row.sum));
   }
 }
@@ -102,9 +104,11 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
         sum += t;
         if (std::fabs(t) < kStopThreshold) break;
       }
-      const SeriesEvaluation result = EvaluateSeries(k, q);
+      const SeriesEvaluation result = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
       EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << static_cast<double>(q);
       EXPECT_TRUE(SameBits(result.sum, sum)) << "k=" << k << " q=" << static_cast<double>(q);
+      EXPECT_TRUE(SameBits(EvaluateSeries(k, q).sum, sum))
+          << "k=" << k << " q=" << static_cast<double>(q);
     }
   }
 }
@@ -173,7 +177,7 @@ class CountingObserver : public SummationObserver {
 
 TEST_F(SeriesSumTest, ObserverSeesProgressAndCanStop) {
   CountingObserver runs_to_end(UINT64_MAX);
-  const SeriesEvaluation result = EvaluateSeries(10, 0.9L, &runs_to_end);
+  const SeriesEvaluation result = EvaluateSeries(10, 0.9L, &runs_to_end, SummationPlan::Full);
   EXPECT_EQ(result.terms, 886u);
   EXPECT_EQ(runs_to_end.calls_, 886 / kTermsPerCheck);
   EXPECT_EQ(runs_to_end.last_, 1u + 3u * kTermsPerCheck);
