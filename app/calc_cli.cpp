@@ -131,8 +131,10 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
     CalculationOutcome outcome;
     outcome.input = PrepareCalculation(calculation);
     if (settings.progress != nullptr) {
-      TerminalProgress line(*settings.progress,
-                            EstimateTermCount(outcome.input.k, outcome.input.q));
+      const SeriesInput& input = outcome.input;
+      TerminalProgress line(*settings.progress, settings.plan == SummationPlan::Full
+                                                    ? EstimateFullTermCount(input.k, input.q)
+                                                    : EstimateTermCount(input.k, input.q));
       outcome.evaluated = EvaluateRounded(outcome.input, &line, settings.plan);
     } else {
       outcome.evaluated = EvaluateRounded(outcome.input, nullptr, settings.plan);
