@@ -10,7 +10,7 @@ void ResetEnvironment() {
 }
 
 bool IsStartupEnvironment() {
-  constexpr std::uint16_t kStackTopBits = 0x3800;    // status word: the register stack's top
+  constexpr std::uint16_t kStackTopBits = 0x3800;       // status word: the register stack's top
   constexpr std::uint16_t kAllRegistersEmpty = 0xFFFF;  // tag word after fninit
   // fnstenv stores the tag word at byte offset 8.
   struct {

@@ -4,6 +4,7 @@ namespace vadevuz {
 
 std::string_view MessageText(MessageId id) {
   switch (id) {
+    // clang-format off
     case MessageId::NoDisplay: return "Cannot open the display";
     case MessageId::InvalidInteger: return "'%s' is not a valid integer value";
     case MessageId::InvalidFloat: return "'%s' is not a valid floating point value";
@@ -14,6 +15,7 @@ std::string_view MessageText(MessageId id) {
     case MessageId::ExceptionInModule: return "Exception %s in module %s at %p.\n%s%s";
     case MessageId::ApplicationError: return "Application Error";
     case MessageId::FormatTooLong: return "Format result longer than 4096 characters";
+      // clang-format on
   }
   return {};
 }

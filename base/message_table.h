@@ -10,16 +10,16 @@
 namespace vadevuz {
 
 enum class MessageId : unsigned {
-  NoDisplay = 65280,           // "Cannot open the display" (the window's frame, start-up only)
-  InvalidInteger = 65408,      // "'%s' is not a valid integer value"
-  InvalidFloat = 65409,        // "'%s' is not a valid floating point value"
-  OutOfMemory = 65415,         // "Out of memory"
-  InvalidOp = 65427,           // "Invalid floating point operation"
-  ZeroDivide = 65428,          // "Floating point division by zero"
-  Overflow = 65429,            // "Floating point overflow"
-  ExceptionInModule = 65438,   // "Exception %s in module %s at %p.\n%s%s"
-  ApplicationError = 65439,    // "Application Error"
-  FormatTooLong = 65447,       // "Format result longer than 4096 characters"
+  NoDisplay = 65280,          // "Cannot open the display" (the window's frame, start-up only)
+  InvalidInteger = 65408,     // "'%s' is not a valid integer value"
+  InvalidFloat = 65409,       // "'%s' is not a valid floating point value"
+  OutOfMemory = 65415,        // "Out of memory"
+  InvalidOp = 65427,          // "Invalid floating point operation"
+  ZeroDivide = 65428,         // "Floating point division by zero"
+  Overflow = 65429,           // "Floating point overflow"
+  ExceptionInModule = 65438,  // "Exception %s in module %s at %p.\n%s%s"
+  ApplicationError = 65439,   // "Application Error"
+  FormatTooLong = 65447,      // "Format result longer than 4096 characters"
 };
 
 // The template text of an entry, placeholders included.

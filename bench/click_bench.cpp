@@ -1,5 +1,6 @@
 // A click on "Calcola" for the longest inputs: about 10^6 terms summed on the worker thread,
-// the result handed back and the result field painted. A QtTest benchmark (QBENCHMARK), run by hand:
+// the result handed back and the result field painted. A QtTest benchmark (QBENCHMARK), run by
+// hand:
 //
 //     QT_QPA_PLATFORM=offscreen build/release/bench/click_bench
 //
@@ -22,9 +23,15 @@ class ClickBench : public QObject {
     QTest::addColumn<QString>("q");
     QTest::addColumn<QString>("k");
     QTest::addColumn<QString>("result");
-    QTest::newRow("k10_990128_terms") << "0.999835" << "10" << "S(k)= 1.46932261031979E48";
-    QTest::newRow("k1_978025_terms") << "0.99996" << "1" << "S(k)= 625000000";
-    QTest::newRow("k0_closed_form") << "0.5" << "0" << "S(k)= 2";
+    QTest::newRow("k10_990128_terms") << "0.999835"
+                                      << "10"
+                                      << "S(k)= 1.46932261031979E48";
+    QTest::newRow("k1_978025_terms") << "0.99996"
+                                     << "1"
+                                     << "S(k)= 625000000";
+    QTest::newRow("k0_closed_form") << "0.5"
+                                    << "0"
+                                    << "S(k)= 2";
   }
 
   void click() {

@@ -68,8 +68,7 @@ DecimalForm ToDecimalForm(long double x) {
   const bool negative = (bits.sign_exponent & kSignBit) != 0;
 
   if (biased == kExponentAllOnes) {
-    form.exponent =
-        bits.significand == kLeadingBit ? DecimalForm::kInfinity : DecimalForm::kNaN;
+    form.exponent = bits.significand == kLeadingBit ? DecimalForm::kInfinity : DecimalForm::kNaN;
     return form;
   }
   if (biased != 0 && (bits.significand & kLeadingBit) == 0) {

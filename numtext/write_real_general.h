@@ -12,9 +12,9 @@ struct DecimalForm {
   static constexpr std::int16_t kNaN = -32768;
   static constexpr int kMaxDigits = 18;
 
-  std::int16_t exponent = 0;  // kInfinity or kNaN for the special values
-  bool negative = false;      // never set for zero, subnormals and NaNs
-  int digit_count = 0;        // 0 for zero, infinities and NaNs; at most kMaxDigits
+  std::int16_t exponent = 0;         // kInfinity or kNaN for the special values
+  bool negative = false;             // never set for zero, subnormals and NaNs
+  int digit_count = 0;               // 0 for zero, infinities and NaNs; at most kMaxDigits
   char digits[kMaxDigits + 1] = {};  // '0'..'9', zero-terminated
 };
 

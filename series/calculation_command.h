@@ -26,9 +26,9 @@ struct SeriesInput {
 };
 
 // Substitute texts, written with LocaleDecimalSeparator().
-std::string DefaultQText();   // "0,001": q empty or exactly "0"
-std::string UpperQText();     // "0,5": q >= 1
-std::string LowerQText();     // "-0,5": q <= -1
+std::string DefaultQText();                    // "0,001": q empty or exactly "0"
+std::string UpperQText();                      // "0,5": q >= 1
+std::string LowerQText();                      // "-0,5": q <= -1
 inline const std::string kDefaultKText = "0";  // k empty, or k < 0
 inline const std::string kUpperKText = "10";   // k > 10
 

@@ -1,11 +1,12 @@
 #include "ui/application.h"
 
+#include <unistd.h>
+
 #include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "base/errors.h"
 #include "numtext/decimal_separator.h"
@@ -30,16 +31,18 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
     if (previous_handler != nullptr) previous_handler(type, context, text);
     return;
   }
-  std::fprintf(stderr, "%s\n%s\n", text.toLocal8Bit().constData(),
-               LastResortText(ENoDisplay().KindName(), ExecutablePath(), ENoDisplay().Message())
-                   .c_str());
+  std::fprintf(
+      stderr, "%s\n%s\n", text.toLocal8Bit().constData(),
+      LastResortText(ENoDisplay().KindName(), ExecutablePath(), ENoDisplay().Message()).c_str());
   std::fflush(stderr);
   _exit(1);
 }
 
 class ScopedStartupMessageHandler {
  public:
-  ScopedStartupMessageHandler() { previous_handler = qInstallMessageHandler(StartupMessageHandler); }
+  ScopedStartupMessageHandler() {
+    previous_handler = qInstallMessageHandler(StartupMessageHandler);
+  }
   ~ScopedStartupMessageHandler() { qInstallMessageHandler(previous_handler); }
   ScopedStartupMessageHandler(const ScopedStartupMessageHandler&) = delete;
   ScopedStartupMessageHandler& operator=(const ScopedStartupMessageHandler&) = delete;
@@ -55,8 +58,7 @@ std::unique_ptr<TApplication> TApplication::Create(int& argc, char** argv) {
   return std::unique_ptr<TApplication>(new TApplication(argc, argv));
 }
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   ApplicationTitle();  // derived here, once
   // The window font is the application's: the toolkit's default face is never loaded, and
   // the message boxes speak in the window's face.
@@ -79,7 +81,8 @@ bool TApplication::event(QEvent* event) {
 
 void RequestQuit() {
   if (QCoreApplication* application = QCoreApplication::instance())
-    QMetaObject::invokeMethod(application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace vadevuz

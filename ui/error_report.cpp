@@ -62,7 +62,9 @@ void WithCurrentError(Report report) noexcept {
   }
 }
 
-bool ToolkitRunning() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool ToolkitRunning() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 // Shows an application-modal box with the critical icon and one OK button until it is closed.
 void ShowCriticalBox(const QString& title, const QString& text, QWidget* owner) {
@@ -93,7 +95,9 @@ void ReportError(const Exception& error) noexcept {
   if (active) active->activateWindow();
 }
 
-void ReportCurrentError() noexcept { WithCurrentError([](const Exception& e) { ReportError(e); }); }
+void ReportCurrentError() noexcept {
+  WithCurrentError([](const Exception& e) { ReportError(e); });
+}
 
 std::string LastResortText(std::string_view kind, std::string_view executable_path,
                            std::string_view message) {

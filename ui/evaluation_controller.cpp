@@ -102,8 +102,7 @@ void EvaluationController::Start(const SeriesInput& input) {
     delivery->ready.store(true, std::memory_order_release);
     try {
       QMetaObject::invokeMethod(
-          this, [this, delivery] { RunGuarded([&] { Collect(delivery); }); },
-          Qt::QueuedConnection);
+          this, [this, delivery] { RunGuarded([&] { Collect(delivery); }); }, Qt::QueuedConnection);
     } catch (...) {
     }
   };
@@ -142,7 +141,7 @@ void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutc
       break;
     }
     case BackgroundOutcome::Status::Failed:
-      Reveal(reveal);  // the command shows the field before it evaluates
+      Reveal(reveal);                         // the command shows the field before it evaluates
       std::rethrow_exception(outcome.error);  // reported by the guard, as on this thread
     case BackgroundOutcome::Status::Interrupted:
       break;  // only this controller interrupts, and it has dropped the evaluation by then

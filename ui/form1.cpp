@@ -103,8 +103,8 @@ QLabel* MakeLabel(QWidget* surface, const char* name, int left, int top, const Q
   return label;
 }
 
-QLineEdit* MakeField(QWidget* surface, const char* name, const QString& accessible_name,
-                     int left, int top, int width, QRgb background, QRgb colour) {
+QLineEdit* MakeField(QWidget* surface, const char* name, const QString& accessible_name, int left,
+                     int top, int width, QRgb background, QRgb colour) {
   auto* field = new TFieldEdit(surface);
   field->setObjectName(QLatin1String(name));
   field->setAccessibleName(accessible_name);

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
-
 #include <optional>
 
 #include "ui/evaluation_controller.h"

@@ -29,11 +29,16 @@ QFont LayoutFont(int character_height, FontStyle style) {
 
 int LineHeight(const QFont& font) {
   switch (font.pixelSize()) {
-    case 11: return 13;
-    case 16: return 20;
-    case 19: return 24;
-    case 24: return 29;
-    default: return QFontMetrics(font).lineSpacing();
+    case 11:
+      return 13;
+    case 16:
+      return 20;
+    case 19:
+      return 24;
+    case 24:
+      return 29;
+    default:
+      return QFontMetrics(font).lineSpacing();
   }
 }
 

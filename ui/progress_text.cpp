@@ -6,11 +6,21 @@ QString ItalianDuration(const RoundedDuration& duration) {
   const bool one = duration.amount == 1;
   const char* unit = "s";
   switch (duration.unit) {
-    case TimeUnit::Seconds: unit = "s"; break;
-    case TimeUnit::Minutes: unit = "min"; break;
-    case TimeUnit::Hours: unit = one ? "ora" : "ore"; break;
-    case TimeUnit::Days: unit = one ? "giorno" : "giorni"; break;
-    case TimeUnit::Years: unit = one ? "anno" : "anni"; break;
+    case TimeUnit::Seconds:
+      unit = "s";
+      break;
+    case TimeUnit::Minutes:
+      unit = "min";
+      break;
+    case TimeUnit::Hours:
+      unit = one ? "ora" : "ore";
+      break;
+    case TimeUnit::Days:
+      unit = one ? "giorno" : "giorni";
+      break;
+    case TimeUnit::Years:
+      unit = one ? "anno" : "anni";
+      break;
   }
   return QStringLiteral("%1 %2").arg(duration.amount).arg(QLatin1String(unit));
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,9 +51,13 @@ TEST(CalcCliTest, SingleMode) {
       {{"--separator=,", "0,5", "3"}, 0, "q=0,5\nk=3\nS(k)= 52\n", ""},
       {{"--separator=,", "-3", "-4"}, 0, "q=-0,5\nk=0\nS(k)= 0,66667\n", ""},
       {{"--separator=.", "2", "1"}, 0, "q=0.5\nk=1\nS(k)= 4\n", ""},
-      {{"--separator=,", "", "12a"}, 1, "q=0,001\nk=12a\n",
+      {{"--separator=,", "", "12a"},
+       1,
+       "q=0,001\nk=12a\n",
        "vadevuz-calc: '12a' is not a valid integer value.\n"},
-      {{"--separator=.", "--", "--0.5", "1"}, 1, "q=--0.5\nk=1\n",
+      {{"--separator=.", "--", "--0.5", "1"},
+       1,
+       "q=--0.5\nk=1\n",
        "vadevuz-calc: '--0.5' is not a valid floating point value.\n"},
   };
   for (const auto& row : rows) {
@@ -109,10 +112,10 @@ TEST(CalcCliTest, FullAddsEveryTermAndGivesTheSameSum) {
     const char* result;
     const char* full_terms;
   } rows[] = {
-      {"0,5", "1", "S(k)= 4", "43"},          {"0,5", "3", "S(k)= 52", "55"},
-      {"-0,5", "3", "S(k)= -0,14815", "55"},  {"0,5", "10", "S(k)= 408990252", "105"},
-      {"-0,9", "2", "S(k)= 0,01458", "353"},  {"0,9", "10", "S(k)= 2,27019812693222E17", "886"},
-      {"0,5", "0", "S(k)= 2", "0"},           {"0,0", "4", "S(k)= 1", "2"},
+      {"0,5", "1", "S(k)= 4", "43"},         {"0,5", "3", "S(k)= 52", "55"},
+      {"-0,5", "3", "S(k)= -0,14815", "55"}, {"0,5", "10", "S(k)= 408990252", "105"},
+      {"-0,9", "2", "S(k)= 0,01458", "353"}, {"0,9", "10", "S(k)= 2,27019812693222E17", "886"},
+      {"0,5", "0", "S(k)= 2", "0"},          {"0,0", "4", "S(k)= 1", "2"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.q) + " " + row.k);
@@ -170,9 +173,14 @@ TEST(CalcCliTest, BatchLines) {
 }
 
 TEST(CalcCliTest, UsageErrors) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"1"}, {"1", "2", "3"}, {"--bogus", "1", "2"}, {"--separator=", "1", "2"},
-           {"--separator=ab", "1", "2"}, {"--batch", "1"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"1"},
+                                             {"1", "2", "3"},
+                                             {"--bogus", "1", "2"},
+                                             {"--separator=", "1", "2"},
+                                             {"--separator=ab", "1", "2"},
+                                             {"--batch", "1"}}) {
     const CliRun run = Cli(args);
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out, "");
@@ -186,8 +194,8 @@ TEST(CalcCliTest, UsageErrors) {
 // Each of these separators would turn a substitute text into another number (--separator=5
 // makes an empty q 055) or into no number.
 TEST(CalcCliTest, UnsafeSeparatorsAreRefused) {
-  for (const char separator : {'0', '5', '9', '+', '-', ' ', 'E', 'e', '$', '\t', '\n', '\x01',
-                               '\x1F', '\x7F'}) {
+  for (const char separator :
+       {'0', '5', '9', '+', '-', ' ', 'E', 'e', '$', '\t', '\n', '\x01', '\x1F', '\x7F'}) {
     SCOPED_TRACE(static_cast<int>(separator));
     EXPECT_FALSE(IsSafeDecimalSeparator(separator));
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -220,9 +228,9 @@ TEST(CalcCliTest, TimeLeftInEnglish) {
     RoundedDuration duration;
     const char* text;
   } rows[] = {
-      {{1, Seconds}, "1 s"},    {{40, Seconds}, "40 s"},  {{1, Minutes}, "1 min"},
-      {{3, Minutes}, "3 min"},  {{1, Hours}, "1 hour"},   {{2, Hours}, "2 hours"},
-      {{1, Days}, "1 day"},     {{5, Days}, "5 days"},    {{1, Years}, "1 year"},
+      {{1, Seconds}, "1 s"},       {{40, Seconds}, "40 s"}, {{1, Minutes}, "1 min"},
+      {{3, Minutes}, "3 min"},     {{1, Hours}, "1 hour"},  {{2, Hours}, "2 hours"},
+      {{1, Days}, "1 day"},        {{5, Days}, "5 days"},   {{1, Years}, "1 year"},
       {{300, Years}, "300 years"},
   };
   for (const auto& row : rows) EXPECT_EQ(DurationText(row.duration), row.text);
@@ -247,8 +255,8 @@ class LocaleSeparatorTest : public ::testing::Test {
                    code);
       std::fclose(file);
       // -c: the other categories are missing on purpose; only LC_NUMERIC is loaded.
-      const std::string command = "localedef -c -f UTF-8 -i '" + source + "' '" + folder_ +
-                                  "/xx_" + name + ".UTF-8' >/dev/null 2>&1";
+      const std::string command = "localedef -c -f UTF-8 -i '" + source + "' '" + folder_ + "/xx_" +
+                                  name + ".UTF-8' >/dev/null 2>&1";
       if (std::system(command.c_str()) == -1 ||
           access((folder_ + "/xx_" + name + ".UTF-8/LC_NUMERIC").c_str(), R_OK) != 0) {
         GTEST_SKIP() << "localedef could not generate the test locales";

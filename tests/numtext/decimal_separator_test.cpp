@@ -41,8 +41,8 @@ class CommaLocaleFolder {
         (std::filesystem::temp_directory_path() / "vadevuz-locale-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     folder_ = pattern;
-    const std::string command = "localedef -i it_IT -f UTF-8 '" +
-                                (*folder_ / "it_IT.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i it_IT -f UTF-8 '" + (*folder_ / "it_IT.UTF-8").string() + "' >/dev/null 2>&1";
     compiled_ = std::system(command.c_str()) == 0;
   }
   ~CommaLocaleFolder() {

@@ -77,9 +77,9 @@ TEST_F(ReadRealTest, MinusZeroIsNegativeZero) {
 TEST_F(ReadRealTest, RefusedTextsWithComma) {
   const ScopedDecimalSeparator comma(',');
   for (const char* text :
-       {"", "   ", "\t2,5", "2.5", "1.000", "1 E3", "1E 3", "E5", "+", "-", "1,5,5", "1E5000",
-        "1E-5000", "1E4999", "1,2E4932", "+-1", "--1", "1E++3", "0x10", "1e3x", "1\xC2\xA0",
-        "\xE2\x82\xAC", "inf", "nan"}) {
+       {"",    "   ",   "\t2,5", "2.5",    "1.000",     "1 E3",         "1E 3",     "E5",
+        "+",   "-",     "1,5,5", "1E5000", "1E-5000",   "1E4999",       "1,2E4932", "+-1",
+        "--1", "1E++3", "0x10",  "1e3x",   "1\xC2\xA0", "\xE2\x82\xAC", "inf",      "nan"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf(text), "'" + std::string(text) + "' is not a valid floating point value");
   }
@@ -91,8 +91,8 @@ TEST_F(ReadRealTest, RefusedTextsWithComma) {
 // that one makes the text invalid. Leading zeros do not count.
 TEST_F(ReadRealTest, ExponentEndsAtTheDigitThatReachesFiveHundred) {
   const ScopedDecimalSeparator comma(',');
-  for (const char* text : {"1E-4999", "1E-0004999", "0E4999", "1E-500", "1E-0499", "1E-5",
-                           "0,1E501"}) {
+  for (const char* text :
+       {"1E-4999", "1E-0004999", "0E4999", "1E-500", "1E-0499", "1E-5", "0,1E501"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf(text), "(accepted)");
   }

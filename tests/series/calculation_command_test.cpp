@@ -162,8 +162,8 @@ TEST_F(CalculationCommandTest, SmallResultsAreWrittenAsRounded) {
     long double s;
     const char* text;
   } rows[] = {
-      {0.00005L, "S(k)= 5E-5"},     {0.000123L, "S(k)= 0.00012"}, {-0.000004L, "S(k)= 0"},
-      {-0.000006L, "S(k)= -1E-5"},  {2.5e-6L, "S(k)= 0"},         {0.0001L, "S(k)= 0.0001"},
+      {0.00005L, "S(k)= 5E-5"},    {0.000123L, "S(k)= 0.00012"}, {-0.000004L, "S(k)= 0"},
+      {-0.000006L, "S(k)= -1E-5"}, {2.5e-6L, "S(k)= 0"},         {0.0001L, "S(k)= 0.0001"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -199,8 +199,8 @@ TEST_F(CalculationCommandTest, ConversionErrorsLeaveFieldsAsTheCommandLeftThem) 
       {"k_out_of_int_range", ',', "0,5", "99999999999", "0,5", "99999999999",
        "'99999999999' is not a valid integer value", true},
       // A substitution hides the result field; an error after it leaves it hidden.
-      {"k_error_after_q_substitute", ',', "", "x", "0,001", "x",
-       "'x' is not a valid integer value", false},
+      {"k_error_after_q_substitute", ',', "", "x", "0,001", "x", "'x' is not a valid integer value",
+       false},
       {"k_error_after_range_substitute", ',', "5", "-", "0,5", "-",
        "'-' is not a valid integer value", false},
   };

@@ -22,14 +22,22 @@ TEST(ProgressTest, DurationsAreRoundedToWhatAPersonNeeds) {
     double seconds;
     RoundedDuration expected;
   } rows[] = {
-      {0.0, {1, Seconds}},         {0.4, {1, Seconds}},
-      {7.4, {7, Seconds}},         {9.6, {10, Seconds}},
-      {42.0, {40, Seconds}},       {54.9, {50, Seconds}},
-      {56.0, {1, Minutes}},        {3 * 60.0 + 20, {3, Minutes}},
-      {59.4 * 60, {59, Minutes}},  {59.6 * 60, {1, Hours}},
-      {2 * 3600.0 + 10, {2, Hours}}, {23.6 * 3600, {1, Days}},
-      {5 * 86400.0, {5, Days}},    {364.6 * 86400, {1, Years}},
-      {300.4 * 365.25 * 86400, {300, Years}}, {1234 * 365.25 * 86400, {1200, Years}},
+      {0.0, {1, Seconds}},
+      {0.4, {1, Seconds}},
+      {7.4, {7, Seconds}},
+      {9.6, {10, Seconds}},
+      {42.0, {40, Seconds}},
+      {54.9, {50, Seconds}},
+      {56.0, {1, Minutes}},
+      {3 * 60.0 + 20, {3, Minutes}},
+      {59.4 * 60, {59, Minutes}},
+      {59.6 * 60, {1, Hours}},
+      {2 * 3600.0 + 10, {2, Hours}},
+      {23.6 * 3600, {1, Days}},
+      {5 * 86400.0, {5, Days}},
+      {364.6 * 86400, {1, Years}},
+      {300.4 * 365.25 * 86400, {300, Years}},
+      {1234 * 365.25 * 86400, {1200, Years}},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(RoundDuration(row.seconds), row.expected) << row.seconds << " s";

@@ -34,14 +34,13 @@ class TermLimit final : public SummationObserver {
 struct ExpectedCommand {
   std::string q_text;  // the fields as the command leaves them
   std::string k_text;
-  std::string error;   // the EConvertError's message, empty when the command gets through
+  std::string error;  // the EConvertError's message, empty when the command gets through
   long double q = 0.0L;
   std::int32_t k = 0;
   std::string violation;  // a reader that breaks its own property on the way
 };
 
-ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed,
-                              char separator) {
+ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed, char separator) {
   const std::string sep(1, separator);
   ExpectedCommand expected;
   expected.q_text = q_typed;
@@ -81,8 +80,7 @@ ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed
 
 // The summation written out plainly, with q^(n-1) carried over from term to term and the threshold
 // built from its bits; nothing when it needs more than `max_terms` terms.
-std::optional<SeriesEvaluation> PlainSum(std::int32_t k, long double q,
-                                         std::uint64_t max_terms) {
+std::optional<SeriesEvaluation> PlainSum(std::int32_t k, long double q, std::uint64_t max_terms) {
   if (k == 0) return SeriesEvaluation{1.0L / (1.0L - q), 0};
   const long double threshold = FromBits(0x3FDA, 0xAFEBFF0BCB24AAFFu);  // nearest to 1e-11
   long double sum = 0.0L;
@@ -142,8 +140,8 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
                             fpu::ControlWord() == fpu::kHardwareControlWord;
   if (!faults_clear) return call + " left a fault raised or the control word changed";
 
-  const std::string seen = call + " left q " + Printable(fields.q.Text()) + ", k " +
-                           Printable(fields.k.Text());
+  const std::string seen =
+      call + " left q " + Printable(fields.q.Text()) + ", k " + Printable(fields.k.Text());
   if (fields.q.Text() != expected.q_text || fields.k.Text() != expected.k_text)
     return seen + ", expected q " + Printable(expected.q_text) + ", k " +
            Printable(expected.k_text);
@@ -177,8 +175,8 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
     if (!SameBits(sum, plain->sum) || !SameBits(full.sum, plain->sum) ||
         !SameBits(fast.sum, plain->sum) || full.terms != plain->terms)
       return seen + ": the command summed " + Hex(sum) + ", the Full plan " + Hex(full.sum) +
-             " after " + std::to_string(full.terms) + " terms, the default plan " +
-             Hex(fast.sum) + "; the loop gives " + HexOrNothing(plain);
+             " after " + std::to_string(full.terms) + " terms, the default plan " + Hex(fast.sum) +
+             "; the loop gives " + HexOrNothing(plain);
   }
 
   // The rounding: the nearest whole number of units of the fifth decimal (ties to even) times
@@ -200,8 +198,8 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
   if (result != "S(k)= " + WriteRealGeneral(rounded))
     return seen + " and the result " + Printable(result) + " for " + Hex(rounded);
   const test_support::ExtendedBits bits = BitsOf(rounded);
-  if (const std::string written = CheckWriteRealGeneral(bits.sign_exponent, bits.significand,
-                                                        separator);
+  if (const std::string written =
+          CheckWriteRealGeneral(bits.sign_exponent, bits.significand, separator);
       !written.empty())
     return seen + ": " + written;
   return {};

@@ -184,7 +184,7 @@ Decimal DecimalOfText(std::string_view text, char separator) {
           static_cast<int>(significant.size()) + scale - static_cast<int>(fraction.size())};
 }
 
-constexpr int kWrittenDigits = 15;     // significant digits of the general format
+constexpr int kWrittenDigits = 15;       // significant digits of the general format
 constexpr int kIntermediateDigits = 18;  // digits the writer computes before rounding to 15
 
 // The 15-digit forms WriteRealGeneral may give for a normal magnitude, derived from its exact
@@ -399,8 +399,8 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
   if (std::find(allowed.begin(), allowed.end(), written) == allowed.end()) {
     std::string expected;
     for (const Decimal& form : allowed)
-      expected += (expected.empty() ? "" : " or ") + form.digits + "E" +
-                  std::to_string(form.exponent);
+      expected +=
+          (expected.empty() ? "" : " or ") + form.digits + "E" + std::to_string(form.exponent);
     return call + " stands for 0." + written.digits + "E" + std::to_string(written.exponent) +
            ", expected 0." + expected;
   }

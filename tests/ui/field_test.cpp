@@ -98,6 +98,7 @@ void FieldTest::upDownMoveTheCaret_data() {
   QTest::addColumn<int>("caret");
   QTest::addColumn<QString>("selected");
   const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+  // clang-format off
   QTest::newRow("up_left") << "0.25" << 2 << int(Qt::Key_Up) << none << 1 << 1 << "";
   QTest::newRow("down_right") << "0.25" << 2 << int(Qt::Key_Down) << none << 1 << 3 << "";
   QTest::newRow("up_stops_at_start") << "0.25" << 1 << int(Qt::Key_Up) << none << 3 << 0 << "";
@@ -111,6 +112,7 @@ void FieldTest::upDownMoveTheCaret_data() {
   QTest::newRow("ctrl_up_word_left") << "ab cd" << 5 << int(Qt::Key_Up) << ctrl << 1 << 3 << "";
   QTest::newRow("ctrl_shift_down_word_right") << "ab cd" << 0 << int(Qt::Key_Down)
                                               << (ctrl | shift) << 1 << 3 << "ab ";
+  // clang-format on
 }
 
 // Up and Down do what Left and Right do, and nothing else: the text stays, the caret and the
@@ -155,11 +157,20 @@ void FieldTest::noKeyScrollsTheWindow() {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
   } keys[] = {
-      {Qt::Key_Up, {}},       {Qt::Key_Down, {}},        {Qt::Key_Left, {}},
-      {Qt::Key_Right, {}},    {Qt::Key_PageUp, {}},      {Qt::Key_PageDown, {}},
-      {Qt::Key_Home, {}},     {Qt::Key_End, {}},         {Qt::Key_Return, {}},
-      {Qt::Key_Enter, {}},    {Qt::Key_F2, {}},          {Qt::Key_Up, Qt::ShiftModifier},
-      {Qt::Key_Down, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::ShiftModifier},
+      {Qt::Key_Up, {}},
+      {Qt::Key_Down, {}},
+      {Qt::Key_Left, {}},
+      {Qt::Key_Right, {}},
+      {Qt::Key_PageUp, {}},
+      {Qt::Key_PageDown, {}},
+      {Qt::Key_Home, {}},
+      {Qt::Key_End, {}},
+      {Qt::Key_Return, {}},
+      {Qt::Key_Enter, {}},
+      {Qt::Key_F2, {}},
+      {Qt::Key_Up, Qt::ShiftModifier},
+      {Qt::Key_Down, Qt::ControlModifier},
+      {Qt::Key_PageDown, Qt::ShiftModifier},
       {Qt::Key_Down, Qt::AltModifier},
   };
   for (const auto& pressed : keys) {
@@ -175,10 +186,12 @@ void FieldTest::longTexts_data() {
   QTest::addColumn<QString>("result");
   QTest::addColumn<QString>("message");
   // Leading zeros: trailing ones would overflow the accumulated digits.
+  // clang-format off
   QTest::newRow("long_number") << QString(39997, u'0') + QStringLiteral("0.5") << "S(k)= 52"
                                << "";
   QTest::newRow("long_junk") << QString(40000, u'x') << ""
                              << "Format result longer than 4096 characters.";
+  // clang-format on
 }
 
 // A 40 000-character paste arrives whole, and the calculation reads it.
@@ -213,9 +226,11 @@ void FieldTest::sunkenBevel_data() {
   QTest::addColumn<QString>("field");
   QTest::addColumn<QRgb>("base");
   QTest::addColumn<bool>("focused");
+  // clang-format off
   QTest::newRow("Edit1_focused") << "Edit1" << qRgb(192, 192, 192) << true;
   QTest::newRow("Edit2") << "Edit2" << qRgb(192, 192, 192) << false;
   QTest::newRow("Edit3") << "Edit3" << qRgb(0, 255, 0) << false;
+  // clang-format on
 }
 
 void FieldTest::sunkenBevel() {
@@ -254,8 +269,11 @@ void FieldTest::sunkenBevel() {
   };
   for (const auto& pixel : pixels)
     QVERIFY2(image.pixel(pixel.x, pixel.y) == pixel.colour,
-             qPrintable(QStringLiteral("%1 at %2,%3 is %4").arg(pixel.where).arg(pixel.x)
-                            .arg(pixel.y).arg(image.pixel(pixel.x, pixel.y), 8, 16)));
+             qPrintable(QStringLiteral("%1 at %2,%3 is %4")
+                            .arg(pixel.where)
+                            .arg(pixel.x)
+                            .arg(pixel.y)
+                            .arg(image.pixel(pixel.x, pixel.y), 8, 16)));
   // The text's line fits inside the bevel.
   QStyleOptionFrame option;
   option.initFrom(edit);
@@ -272,6 +290,7 @@ void FieldTest::sunkenBevel() {
 void FieldTest::italianContextMenu_data() {
   QTest::addColumn<QString>("folder");
   QTest::addColumn<QStringList>("entries");
+  // clang-format off
   QTest::newRow("qt_translations")
       << QLibraryInfo::path(QLibraryInfo::TranslationsPath)
       << QStringList{"Annulla", "Rifai", "Taglia", "Copia", "Incolla", "Elimina",
@@ -279,6 +298,7 @@ void FieldTest::italianContextMenu_data() {
   QTest::newRow("missing_file_stays_english")
       << QStringLiteral("/nonexistent")
       << QStringList{"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"};
+  // clang-format on
 }
 
 void FieldTest::italianContextMenu() {
@@ -300,9 +320,11 @@ void FieldTest::italianContextMenu() {
 
 void FieldTest::labelsCoverTheirInk_data() {
   QTest::addColumn<bool>("overhangs");
+  // clang-format off
   QTest::newRow("Label11") << true;  // italic, its "]" leans past the advance
   for (const char* name : {"Label7", "Label8", "Label12", "Label6", "Label1", "Label2"})
     QTest::newRow(name) << false;
+  // clang-format on
 }
 
 void FieldTest::labelsCoverTheirInk() {
@@ -314,8 +336,8 @@ void FieldTest::labelsCoverTheirInk() {
   const auto [first, end] = InkColumns(label->text(), label->font());
   QVERIFY(first >= 0);
   QCOMPARE(end > advance, overhangs);
-  QVERIFY2(label->width() >= end, qPrintable(QStringLiteral("ink to %1, label %2 wide")
-                                                 .arg(end).arg(label->width())));
+  QVERIFY2(label->width() >= end,
+           qPrintable(QStringLiteral("ink to %1, label %2 wide").arg(end).arg(label->width())));
   if (!overhangs) QCOMPARE(label->width(), advance);  // the layout was drawn for that width
   QVERIFY(label->width() <= std::max(advance, end) + 1);
 }
@@ -323,11 +345,13 @@ void FieldTest::labelsCoverTheirInk() {
 void FieldTest::quitSignals_data() {
   QTest::addColumn<int>("number");
   QTest::addColumn<QString>("state");
+  // clang-format off
   QTest::newRow("sigterm") << SIGTERM << "idle";
   QTest::newRow("sighup") << SIGHUP << "idle";
   QTest::newRow("sigint") << SIGINT << "idle";
   QTest::newRow("sigterm_while_the_error_box_is_open") << SIGTERM << "error_box";
   QTest::newRow("sigterm_while_evaluating") << SIGTERM << "evaluating";
+  // clang-format on
 }
 
 // A signal ends the event loop with exit code 0, also from inside the error box's own loop.
@@ -344,10 +368,10 @@ void FieldTest::quitSignals() {
   bool raised = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    const bool ready = state == "idle" ||
-                       (state == "error_box" && qobject_cast<QMessageBox*>(
-                                                    QApplication::activeModalWidget())) ||
-                       (state == "evaluating" && form_->EvaluationRunning());
+    const bool ready =
+        state == "idle" ||
+        (state == "error_box" && qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) ||
+        (state == "evaluating" && form_->EvaluationRunning());
     if (ready && !raised) {
       raised = true;
       std::raise(number);
@@ -355,7 +379,8 @@ void FieldTest::quitSignals() {
   });
   poll.start(10);
   if (state != "idle")
-    QTimer::singleShot(0, form_.get(), [this] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
+    QTimer::singleShot(0, form_.get(),
+                       [this] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
   QTimer give_up;
   give_up.setSingleShot(true);
   QObject::connect(&give_up, &QTimer::timeout, [] { QCoreApplication::exit(7); });

@@ -1,7 +1,5 @@
 // The window: layout, start state, bindings, keys and focus, the error box.
 
-#include "ui/form1.h"
-
 #include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +9,7 @@
 
 #include "numtext/decimal_separator.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/form1.h"
 #include "ui/layout_font.h"
 #include "ui/line_edit_field.h"
 
@@ -127,8 +126,10 @@ void FormTest::layout_data() {
 
   const auto label = [](const char* name, int left, int top, int height, QRgb back, QRgb fore,
                         int size, const char* style) {
+    // clang-format off
     QTest::newRow(name) << Kind::Label << left << top << 0 << height << back << fore << size
                         << QString(style);
+    // clang-format on
   };
   label("Label7", 208, 0, 24, kAqua, kBlack, 19, "b");
   label("Label8", 48, 32, 24, kAqua, kNavy, 19, "b");
@@ -138,6 +139,7 @@ void FormTest::layout_data() {
   label("Label1", 120, 192, 24, kAqua, kRed, 19, "b");
   label("Label2", 120, 229, 24, kAqua, kRed, 19, "b");
   label("Label5", 216, 344, 20, kAqua, kBlue, 16, "i");
+  // clang-format off
   QTest::newRow("Edit1") << Kind::Field << 144 << 184 << 129 << 32 << kSilver << kRed << 19 << "b";
   QTest::newRow("Edit2") << Kind::Field << 144 << 224 << 73 << 32 << kSilver << kRed << 19 << "b";
   QTest::newRow("Edit3") << Kind::Field << 176 << 264 << 281 << 32 << kLime << kBlue << 19 << "b";
@@ -145,6 +147,7 @@ void FormTest::layout_data() {
                            << "bu";
   QTest::newRow("Button2") << Kind::Button << 32 << 344 << 97 << 33 << kBlack << kBlack << 24
                            << "b";
+  // clang-format on
 }
 
 void FormTest::layout() {
@@ -186,7 +189,8 @@ void FormTest::layout() {
       QCOMPARE(image.pixel(0, 0), background);
       bool text_drawn = false;
       for (int y = 0; y < image.height() && !text_drawn; ++y)
-        for (int x = 0; x < image.width() && !text_drawn; ++x) text_drawn = image.pixel(x, y) == colour;
+        for (int x = 0; x < image.width() && !text_drawn; ++x)
+          text_drawn = image.pixel(x, y) == colour;
       QVERIFY2(text_drawn, "no pixel in the text colour");
       break;
     }
@@ -231,6 +235,7 @@ void FormTest::calculation_data() {
   QTest::addColumn<QString>("q_after");
   QTest::addColumn<QString>("k_after");
   QTest::addColumn<QString>("result");
+  // clang-format off
   QTest::newRow("both_empty") << ',' << "" << "" << "0,001" << "0" << "S(k)= 1,001";
   QTest::newRow("q_above_range_point") << '.' << "2" << "1" << "0.5" << "1" << "S(k)= 4";
   QTest::newRow("k_above_range") << ',' << "0,5" << "15" << "0,5" << "10" << "S(k)= 408990252";
@@ -238,6 +243,7 @@ void FormTest::calculation_data() {
   QTest::newRow("negative_sum") << '.' << "-0.5" << "3" << "-0.5" << "3" << "S(k)= -0.14815";
   QTest::newRow("large_result") << ',' << "0,9" << "10" << "0,9" << "10"
                                 << "S(k)= 2,27019812693222E17";
+  // clang-format on
 }
 
 void FormTest::calculation() {
@@ -260,9 +266,11 @@ void FormTest::calculation() {
 void FormTest::resultFieldHiding_data() {
   QTest::addColumn<QString>("field");
   QTest::addColumn<bool>("hides");
+  // clang-format off
   QTest::newRow("typing_q") << "Edit1" << true;
   QTest::newRow("typing_k") << "Edit2" << true;  // Edit2Change is bound too
   QTest::newRow("typing_result") << "Edit3" << false;
+  // clang-format on
 }
 
 void FormTest::resultFieldHiding() {
@@ -285,9 +293,11 @@ void FormTest::exactValueBesideTheResult_data() {
   QTest::addColumn<QString>("q");
   QTest::addColumn<QString>("result");
   QTest::addColumn<QString>("exact");
+  // clang-format off
   QTest::newRow("positive") << "0,5" << "S(k)= 52" << "Valore esatto della serie: 52";
   QTest::newRow("negative") << "-0,5" << "S(k)= -0,14815"
                             << "Valore esatto della serie: -0,148148148148148";
+  // clang-format on
 }
 
 void FormTest::exactValueBesideTheResult() {
@@ -351,6 +361,7 @@ void FormTest::focusOrder_data() {
   QTest::addColumn<bool>("shift");
   QTest::addColumn<bool>("result_hidden");
   QTest::addColumn<QString>("to");
+  // clang-format off
   QTest::newRow("tab_q_to_k") << "Edit1" << int(Qt::Key_Tab) << false << false << "Edit2";
   QTest::newRow("tab_k_to_result") << "Edit2" << int(Qt::Key_Tab) << false << false << "Edit3";
   QTest::newRow("tab_skips_hidden_result") << "Edit2" << int(Qt::Key_Tab) << false << true
@@ -373,6 +384,7 @@ void FormTest::focusOrder_data() {
   QTest::newRow("right_wraps") << "Button2" << int(Qt::Key_Right) << false << false << "Edit1";
   QTest::newRow("right_in_field_moves_caret") << "Edit1" << int(Qt::Key_Right) << false << false
                                               << "Edit1";
+  // clang-format on
 }
 
 void FormTest::focusOrder() {
@@ -409,6 +421,7 @@ void FormTest::enterAndEscape_data() {
   QTest::addColumn<int>("modifiers");
   QTest::addColumn<bool>("calculates");
   const int none = Qt::NoModifier;
+  // clang-format off
   QTest::newRow("return_in_q") << "Edit1" << int(Qt::Key_Return) << none << false;
   QTest::newRow("keypad_enter_in_k") << "Edit2" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
                                      << false;
@@ -424,6 +437,7 @@ void FormTest::enterAndEscape_data() {
   QTest::newRow("space_on_calcola") << "Button1" << int(Qt::Key_Space) << none << true;
   QTest::newRow("escape_on_calcola") << "Button1" << int(Qt::Key_Escape) << none << false;
   QTest::newRow("escape_in_q") << "Edit1" << int(Qt::Key_Escape) << none << false;
+  // clang-format on
 }
 
 void FormTest::enterAndEscape() {
@@ -445,6 +459,7 @@ void FormTest::errorBox_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("q_after");
   QTest::addColumn<bool>("result_visible_after");
+  // clang-format off
   QTest::newRow("q_not_a_number") << "abc" << "3"
                                   << "'abc' is not a valid floating point value." << "abc" << true;
   QTest::newRow("markup_stays_text") << "<b>1</b>" << "3"
@@ -455,6 +470,7 @@ void FormTest::errorBox_data() {
   QTest::newRow("k_beyond_32_bits") << "0.5" << "2147483648"
                                     << "'2147483648' is not a valid integer value." << "0.5"
                                     << true;
+  // clang-format on
 }
 
 void FormTest::errorBox() {
@@ -524,8 +540,8 @@ void FormTest::scrollBars() {
   Key(Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), form_->Button2);
   const QRect shown = area->viewport()->rect();
-  QVERIFY(shown.contains(QRect(form_->Button2->mapTo(area->viewport(), QPoint(0, 0)),
-                               form_->Button2->size())));
+  QVERIFY(shown.contains(
+      QRect(form_->Button2->mapTo(area->viewport(), QPoint(0, 0)), form_->Button2->size())));
   form_->resize(602, 412);
   QTRY_VERIFY(!area->horizontalScrollBar()->isVisible());
   QVERIFY(!area->verticalScrollBar()->isVisible());
@@ -533,17 +549,26 @@ void FormTest::scrollBars() {
 
 void FormTest::closingRequestsQuit_data() {
   QTest::addColumn<int>("way");
+  // clang-format off
   QTest::newRow("close_request") << 0;
   QTest::newRow("click_esci") << 1;
   QTest::newRow("enter_on_esci") << 2;
+  // clang-format on
 }
 
 void FormTest::closingRequestsQuit() {
   QFETCH(int, way);
   switch (way) {
-    case 0: QVERIFY(!form_->close()); break;
-    case 1: QTest::mouseClick(form_->Button2, Qt::LeftButton); break;
-    default: Focus(form_->Button2); Key(Qt::Key_Return); break;
+    case 0:
+      QVERIFY(!form_->close());
+      break;
+    case 1:
+      QTest::mouseClick(form_->Button2, Qt::LeftButton);
+      break;
+    default:
+      Focus(form_->Button2);
+      Key(Qt::Key_Return);
+      break;
   }
   // The request is queued: the window stays until the event loop takes it, which ends the
   // loop with exit code 0.

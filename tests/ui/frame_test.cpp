@@ -35,6 +35,7 @@ class FrameTest : public QObject {
 void FrameTest::titleFromPath_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("title");
+  // clang-format off
   QTest::newRow("upper_case_with_extension") << "/PROGRAMMI/VADEVUZ.EXE" << "Vadevuz";
   QTest::newRow("lower_case_keeps_first") << "/x/vadevuz.exe" << "vadevuz";
   QTest::newRow("no_extension") << "/x/VADEVUZ" << "Vadevuz";
@@ -44,6 +45,7 @@ void FrameTest::titleFromPath_data() {
   QTest::newRow("non_ascii_lowered") << QString::fromUtf8("/x/\xC3\x89LAN\xC3\x89.EXE")
                                      << QString::fromUtf8("\xC3\x89lan\xC3\xA9");
   QTest::newRow("at_most_255") << "/x/" + QString(300, 'A') << "A" + QString(254, 'a');
+  // clang-format on
 }
 
 void FrameTest::titleFromPath() {
@@ -66,31 +68,56 @@ void FrameTest::applicationTitleAndIcon() {
 void FrameTest::localeChangeReloadsSeparator() {
   const ScopedDecimalSeparator comma(',');
   const char* previous = std::getenv("LC_ALL");
-  const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+  const std::optional<std::string> saved =
+      previous ? std::optional<std::string>(previous) : std::nullopt;
   setenv("LC_ALL", "C", 1);
   QEvent notice(QEvent::LocaleChange);
   QCoreApplication::sendEvent(QCoreApplication::instance(), &notice);
   const char separator = LocaleDecimalSeparator();
-  if (saved) setenv("LC_ALL", saved->c_str(), 1); else unsetenv("LC_ALL");
+  if (saved)
+    setenv("LC_ALL", saved->c_str(), 1);
+  else
+    unsetenv("LC_ALL");
   QCOMPARE(separator, '.');
 }
 
 namespace {
 
-enum class Thrown { Convert, Dotted, Empty, ZeroDivide, InvalidOp, Overflow, BadAlloc, Runtime, Int, Abort };
+enum class Thrown {
+  Convert,
+  Dotted,
+  Empty,
+  ZeroDivide,
+  InvalidOp,
+  Overflow,
+  BadAlloc,
+  Runtime,
+  Int,
+  Abort
+};
 
 [[noreturn]] void Throw(Thrown what) {
   switch (what) {
-    case Thrown::Convert: RaiseConvertError(MessageId::InvalidFloat, "abc");
-    case Thrown::Dotted: throw Exception("Ends with a full stop.");
-    case Thrown::Empty: throw Exception("");
-    case Thrown::ZeroDivide: throw EZeroDivide();
-    case Thrown::InvalidOp: throw EInvalidOp();
-    case Thrown::Overflow: throw EOverflow();
-    case Thrown::BadAlloc: throw std::bad_alloc();
-    case Thrown::Runtime: throw std::runtime_error("not one of ours");
-    case Thrown::Int: throw 42;
-    case Thrown::Abort: throw EAbort();
+    case Thrown::Convert:
+      RaiseConvertError(MessageId::InvalidFloat, "abc");
+    case Thrown::Dotted:
+      throw Exception("Ends with a full stop.");
+    case Thrown::Empty:
+      throw Exception("");
+    case Thrown::ZeroDivide:
+      throw EZeroDivide();
+    case Thrown::InvalidOp:
+      throw EInvalidOp();
+    case Thrown::Overflow:
+      throw EOverflow();
+    case Thrown::BadAlloc:
+      throw std::bad_alloc();
+    case Thrown::Runtime:
+      throw std::runtime_error("not one of ours");
+    case Thrown::Int:
+      throw 42;
+    case Thrown::Abort:
+      throw EAbort();
   }
   std::abort();
 }
@@ -105,6 +132,7 @@ namespace vadevuz {
 void FrameTest::errorBox_data() {
   QTest::addColumn<Thrown>("thrown");
   QTest::addColumn<QString>("text");  // null: no box at all
+  // clang-format off
   QTest::newRow("convert_error") << Thrown::Convert << "'abc' is not a valid floating point value.";
   QTest::newRow("full_stop_always_added") << Thrown::Dotted << "Ends with a full stop..";
   QTest::newRow("empty_message") << Thrown::Empty << ".";
@@ -115,6 +143,7 @@ void FrameTest::errorBox_data() {
   QTest::newRow("std_exception") << Thrown::Runtime << "not one of ours.";
   QTest::newRow("not_an_exception") << Thrown::Int << ".";
   QTest::newRow("abort_is_silent") << Thrown::Abort << QString();
+  // clang-format on
 }
 
 void FrameTest::errorBox() {
@@ -172,6 +201,7 @@ void FrameTest::lastResortText_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("text");
+  // clang-format off
   QTest::newRow("full_stop_added")
       << "EOutOfMemory" << "/usr/bin/vadevuz" << "Out of memory"
       << "Exception EOutOfMemory in module vadevuz at 00000000.\nOut of memory.";
@@ -182,19 +212,22 @@ void FrameTest::lastResortText_data() {
   QTest::newRow("module_at_most_63") << "E" << "/x/" + QString(70, 'm') << "m"
                                      << "Exception E in module " + QString(63, 'm') +
                                             " at 00000000.\nm.";
+  // clang-format on
   // Longer than a message may be: kind and message are cut, the text is still whole.
+  // clang-format off
   QTest::newRow("long_kind_and_message_cut")
       << QString(300, 'K') << "/x/vadevuz" << QString(5000, 'x')
       << "Exception " + QString(255, 'K') + " in module vadevuz at 00000000.\n" +
              QString(3072, 'x') + ".";
+  // clang-format on
 }
 
 void FrameTest::lastResortText() {
   QFETCH(QString, kind);
   QFETCH(QString, path);
   QFETCH(QString, message);
-  QTEST(QString::fromStdString(LastResortText(kind.toStdString(), path.toStdString(),
-                                              message.toStdString())),
+  QTEST(QString::fromStdString(
+            LastResortText(kind.toStdString(), path.toStdString(), message.toStdString())),
         "text");
 }
 

@@ -28,9 +28,9 @@ const QString kEndlessQ = QStringLiteral("0.99999999999999999");
 constexpr qint64 kQuietMs = 195;
 
 const QRegularExpression kProgress(QStringLiteral("^Calcolo in corso\\.\\.\\. (\\d{1,2})%$"));
-const QRegularExpression kProgressWithTimeLeft(QStringLiteral(
-    "^Calcolo in corso\\.\\.\\. (\\d{1,2})% \\(ancora circa (\\d+) "
-    "(s|min|ora|ore|giorno|giorni|anno|anni)\\)$"));
+const QRegularExpression kProgressWithTimeLeft(
+    QStringLiteral("^Calcolo in corso\\.\\.\\. (\\d{1,2})% \\(ancora circa (\\d+) "
+                   "(s|min|ora|ore|giorno|giorni|anno|anni)\\)$"));
 
 // What happened to a field, and when (ms since the log was made).
 struct FieldEvent {
@@ -155,6 +155,7 @@ void LongEvaluationTest::progressText_data() {
   QTest::addColumn<TimeUnit>("unit");
   QTest::addColumn<QString>("text");
   using enum TimeUnit;
+  // clang-format off
   QTest::newRow("no_time_left_yet") << 0 << Seconds << "Calcolo in corso... 40%";
   QTest::newRow("seconds") << 40 << Seconds << "Calcolo in corso... 40% (ancora circa 40 s)";
   QTest::newRow("minutes") << 3 << Minutes << "Calcolo in corso... 40% (ancora circa 3 min)";
@@ -164,6 +165,7 @@ void LongEvaluationTest::progressText_data() {
   QTest::newRow("days") << 5 << Days << "Calcolo in corso... 40% (ancora circa 5 giorni)";
   QTest::newRow("one_year") << 1 << Years << "Calcolo in corso... 40% (ancora circa 1 anno)";
   QTest::newRow("centuries") << 300 << Years << "Calcolo in corso... 40% (ancora circa 300 anni)";
+  // clang-format on
 }
 
 void LongEvaluationTest::progressText() {
@@ -249,8 +251,10 @@ void LongEvaluationTest::hiddenFieldShowsOnlyTheNewText_data() {
   QTest::addColumn<QString>("q");
   QTest::addColumn<QString>("k");
   QTest::addColumn<QString>("first_text");  // a regular expression
+  // clang-format off
   QTest::newRow("short_sum") << "0.5" << "3" << "^S\\(k\\)= 52$";
   QTest::newRow("long_sum") << kLongQ << "10" << kProgress.pattern();
+  // clang-format on
 }
 
 void LongEvaluationTest::hiddenFieldShowsOnlyTheNewText() {
@@ -291,9 +295,11 @@ void LongEvaluationTest::hiddenFieldShowsOnlyTheNewText() {
 void LongEvaluationTest::editingInterrupts_data() {
   QTest::addColumn<QString>("field");
   QTest::addColumn<bool>("after_progress");
+  // clang-format off
   QTest::newRow("q_at_once") << "Edit1" << false;
   QTest::newRow("k_at_once") << "Edit2" << false;
   QTest::newRow("q_during_progress") << "Edit1" << true;
+  // clang-format on
 }
 
 void LongEvaluationTest::editingInterrupts() {

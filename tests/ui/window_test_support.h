@@ -111,14 +111,14 @@ inline bool UseTestedStyle() { return QApplication::setStyle(QStringLiteral("Fus
 
 // Runs the QtTest class under TApplication, made the way the program makes it, in the Fusion
 // style and without the desktop's style, theme or scale settings.
-#define VADEVUZ_UI_TEST_MAIN(TestClass)                                              \
-  int main(int argc, char** argv) {                                                   \
-    vadevuz::fpu::ResetEnvironment();                                                 \
-    vadevuz::OutOfMemoryError();                                                      \
-    vadevuz::testing::ClearDesktopSettings();                                         \
-    const auto application = vadevuz::TApplication::Create(argc, argv);              \
-    if (!vadevuz::testing::UseTestedStyle()) qFatal("the Fusion style is missing");  \
-    TestClass test;                                                                   \
-    QTEST_SET_MAIN_SOURCE_PATH                                                        \
-    return QTest::qExec(&test, argc, argv);                                           \
+#define VADEVUZ_UI_TEST_MAIN(TestClass)                                             \
+  int main(int argc, char** argv) {                                                 \
+    vadevuz::fpu::ResetEnvironment();                                               \
+    vadevuz::OutOfMemoryError();                                                    \
+    vadevuz::testing::ClearDesktopSettings();                                       \
+    const auto application = vadevuz::TApplication::Create(argc, argv);             \
+    if (!vadevuz::testing::UseTestedStyle()) qFatal("the Fusion style is missing"); \
+    TestClass test;                                                                 \
+    QTEST_SET_MAIN_SOURCE_PATH                                                      \
+    return QTest::qExec(&test, argc, argv);                                         \
   }
