@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
 #include "numtext/scale_pow10.h"
@@ -9,30 +10,6 @@
 namespace vadevuz {
 namespace {
 
-struct ExtendedBits {
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-};
-
-ExtendedBits BitsOf(long double x) {
-  ExtendedBits bits;
-  std::memcpy(&bits.significand, &x, sizeof bits.significand);
-  std::memcpy(&bits.sign_exponent, reinterpret_cast<const char*>(&x) + 8,
-              sizeof bits.sign_exponent);
-  return bits;
-}
-
-long double FromBits(std::uint64_t significand, std::uint16_t sign_exponent) {
-  long double x = 0.0L;
-  std::memcpy(&x, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, sizeof sign_exponent);
-  return x;
-}
-
-constexpr std::uint64_t kLeadingBit = 0x8000000000000000u;
-constexpr std::uint16_t kSignBit = 0x8000;
-constexpr int kExponentBias = 16383;
-constexpr std::uint16_t kExponentAllOnes = 0x7FFF;
 constexpr long double kTwoTo63 = 0x1p63L;
 
 // floor(log10(2) * 2^16): e2 * kLog10Of2 >> kLog10Shift is floor(e2 * log10(2)) for every
@@ -64,10 +41,10 @@ long double NearestWhole(long double v) {
 DecimalForm ToDecimalForm(long double x) {
   DecimalForm form;
   ExtendedBits bits = BitsOf(x);
-  int biased = bits.sign_exponent & kExponentAllOnes;
+  int biased = bits.sign_exponent & kExponentField;
   const bool negative = (bits.sign_exponent & kSignBit) != 0;
 
-  if (biased == kExponentAllOnes) {
+  if (biased == kExponentField) {
     form.exponent = bits.significand == kLeadingBit ? DecimalForm::kInfinity : DecimalForm::kNaN;
     return form;
   }
@@ -81,7 +58,7 @@ DecimalForm ToDecimalForm(long double x) {
   }
   if (biased == 0) return form;
 
-  const long double magnitude = FromBits(bits.significand, static_cast<std::uint16_t>(biased));
+  const long double magnitude = FromBits(static_cast<std::uint16_t>(biased), bits.significand);
   const int e2 = biased - kExponentBias;
   // floor(e2 * log10(2)) + 1; the shift floors negative products too.
   int exponent = ((e2 * kLog10Of2) >> kLog10Shift) + 1;

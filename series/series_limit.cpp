@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <limits>
 
+#include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 
 namespace vadevuz {
@@ -26,49 +26,22 @@ class Integer {
   mpz_t value_;
 };
 
-// The fields of an extended value: the 64-bit significand with its explicit leading bit, and
-// the sign bit above the 15-bit biased exponent.
-struct ExtendedFields {
-  std::uint64_t significand = 0;
-  std::uint16_t sign_exponent = 0;
-};
-
-constexpr int kExponentBias = 16383;
 constexpr int kSignificandBits = 64;
-constexpr std::uint16_t kSignBit = 0x8000;
-constexpr std::uint16_t kExponentField = 0x7FFF;
-constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;
 // An extended value is significand * 2^(max(field, 1) - kUnitOffset); the unit of the last
 // place of the subnormals is 2^(1 - kUnitOffset) = 2^-16445.
 constexpr long kUnitOffset = kExponentBias + kSignificandBits - 1;
 constexpr long kSmallestUnitExponent = 1 - kUnitOffset;
 
-ExtendedFields FieldsOf(long double x) {
-  ExtendedFields fields;
-  std::memcpy(&fields.significand, &x, sizeof fields.significand);
-  std::memcpy(&fields.sign_exponent, reinterpret_cast<const char*>(&x) + 8,
-              sizeof fields.sign_exponent);
-  return fields;
-}
-
-// Assembling the bits loads no operand, so it raises no flag.
-long double FromFields(const ExtendedFields& fields) {
-  long double x = 0.0L;
-  std::memcpy(&x, &fields.significand, sizeof fields.significand);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &fields.sign_exponent, sizeof fields.sign_exponent);
-  return x;
-}
-
 long double Infinity(bool negative) {
-  return FromFields(
-      {kLeadingBit, static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0))});
+  return FromBits(static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0)),
+                  kLeadingBit);
 }
 
 // The extended value nearest to numerator / denominator (denominator > 0), ties to even,
 // subnormal results included: one rounding of the exact quotient.
 long double RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
   const bool negative = mpz_sgn(numerator) < 0;
-  if (mpz_sgn(numerator) == 0) return FromFields({0, negative ? kSignBit : std::uint16_t{0}});
+  if (mpz_sgn(numerator) == 0) return FromBits(negative ? kSignBit : std::uint16_t{0}, 0);
   Integer magnitude;
   mpz_abs(magnitude, numerator);
   // e with 2^e <= magnitude / denominator < 2^(e+1).
@@ -106,11 +79,11 @@ long double RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
   static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
   const std::uint64_t significand = mpz_get_ui(quotient);
   const std::uint16_t sign = negative ? kSignBit : 0;
-  if (significand == 0) return FromFields({0, sign});
+  if (significand == 0) return FromBits(sign, 0);
   // A significand with its leading bit set is normal (also one rounded up from the subnormals).
   const long field = (significand & kLeadingBit) != 0 ? unit + kUnitOffset : 0;
   if (field >= kExponentField) return Infinity(negative);
-  return FromFields({significand, static_cast<std::uint16_t>(sign | field)});
+  return FromBits(static_cast<std::uint16_t>(sign | field), significand);
 }
 
 }  // namespace
@@ -130,7 +103,7 @@ long double SeriesLimit(std::int32_t k, long double q) {
   const fpu::ScopedMaskedArithmetic masked;
   constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
   if (k < 0 || k > kLargestLimitExponent) return kNaN;
-  const ExtendedFields fields = FieldsOf(q);
+  const ExtendedBits fields = BitsOf(q);
   const bool negative = (fields.sign_exponent & kSignBit) != 0;
   const long field = fields.sign_exponent & kExponentField;
   std::uint64_t significand = fields.significand;

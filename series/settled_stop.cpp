@@ -1,8 +1,8 @@
 #include "series/settled_stop.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "base/extended_bits.h"
 #include "series/series_sum.h"
 
 // Why the sum cannot change after a term t_n that passes Holds (u = 2^-64, the unit roundoff of
@@ -43,36 +43,19 @@
 namespace vadevuz {
 namespace {
 
-struct ExtendedBits {
-  std::uint64_t significand;
-  std::uint16_t exponent;  // biased, without the sign
-};
-
-ExtendedBits BitsOf(long double x) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &x, sizeof bytes);
-  ExtendedBits bits;
-  std::memcpy(&bits.significand, bytes, 8);
-  std::memcpy(&bits.exponent, bytes + 8, 2);
-  bits.exponent &= 0x7FFF;
-  return bits;
-}
-
 constexpr std::uint16_t kExponentOfOne = 0x3FFF;
-constexpr std::uint16_t kExponentOfInfinity = 0x7FFF;
-constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t kDisabled = UINT64_MAX;
 constexpr std::uint64_t kLastIndexTested = std::uint64_t{1} << 62;
 
 bool IsNormal(const ExtendedBits& bits) {
-  return bits.exponent != 0 && bits.exponent != kExponentOfInfinity &&
+  return bits.Exponent() != 0 && bits.Exponent() != kExponentField &&
          (bits.significand & kLeadingBit) != 0;
 }
 
 }  // namespace
 
 SettledStop::SettledStop(std::int32_t k, long double q) : first_index_(kDisabled) {
-  if (BitsOf(q).exponent >= kExponentOfOne) return;  // |q| >= 1, infinite or NaN
+  if (BitsOf(q).Exponent() >= kExponentOfOne) return;  // |q| >= 1, infinite or NaN
   // Exact for |q| >= 1/2; rounded, but far from the bound, below.
   const long double eps = 1.0L - std::fabs(q);
   if (!(eps >= kSettledMinDistance)) return;
@@ -86,13 +69,13 @@ bool SettledStop::Holds(std::uint64_t n, long double sum, long double last_term)
   if (!IsNormal(s) || !IsNormal(t)) return false;
   const ExtendedBits threshold = BitsOf(kStopThreshold);
   // |t| >= kStopThreshold, compared as positive normal numbers by their bits.
-  if (t.exponent < threshold.exponent ||
-      (t.exponent == threshold.exponent && t.significand < threshold.significand)) {
+  if (t.Exponent() < threshold.Exponent() ||
+      (t.Exponent() == threshold.Exponent() && t.significand < threshold.significand)) {
     return false;
   }
   // |t| < 2^(exponent of t + 1) <= a quarter (an eighth at a power of two) of the spacing of s.
   const int margin = s.significand == kLeadingBit ? 66 : 65;
-  return static_cast<int>(t.exponent) < static_cast<int>(s.exponent) - margin;
+  return static_cast<int>(t.Exponent()) < static_cast<int>(s.Exponent()) - margin;
 }
 
 }  // namespace vadevuz

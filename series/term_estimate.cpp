@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
+#include "base/extended_bits.h"
 #include "series/series_sum.h"
 #include "series/settled_stop.h"
 
@@ -27,15 +27,11 @@ struct Ratio {
 };
 
 Ratio RatioOf(long double q) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &q, sizeof bytes);
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&sign_exponent, bytes + 8, 2);
-  const int exponent = sign_exponent & 0x7FFF;
+  const ExtendedBits bits = BitsOf(q);
+  const std::uint64_t significand = bits.significand;
+  const int exponent = bits.Exponent();
   Ratio ratio;
-  ratio.negative = (sign_exponent & 0x8000) != 0;
+  ratio.negative = bits.Negative();
   if (exponent >= 0x3FFF) return ratio;  // |q| >= 1, infinite or NaN
   ratio.below_one = true;
   if (significand == 0) {
