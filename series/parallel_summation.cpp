@@ -88,43 +88,58 @@ void SkipShare(long double q, long double& r, std::uint64_t terms) {
 }
 
 // The summing thread's block: it carries the chain through every term, forms the terms of the
-// shares in `forming` (its own, and those of late helpers; null for the others), and meanwhile
-// adds the terms of the previous block, group by group, in order. The sum and the chain are
-// independent, so both advance at once.
-template <unsigned kStep>
-long double FormAndSum(std::int32_t k, long double q, long double& r, std::uint64_t n,
-                       Share* const* forming, const Share* const* previous, long double sum) {
+// shares that `formed` leaves null (its own, and those of late helpers) and adds them straight
+// from the registers, and adds the helpers' terms in between, in order. `r` enters as the power
+// before the block's first term, `n` is that term's index. Returns the sum; `first_small` gets
+// the position in the block of the first term formed here below kStopThreshold (or the block's
+// length). With kHelpersReady every helper share is formed: only the thread's own is formed here.
+template <unsigned kStep, bool kHelpersReady>
+long double SumBlock(std::int32_t k, long double q, long double& r, std::uint64_t n,
+                     const Share* const* formed, long double sum, std::uint64_t& first_small) {
   long double chain = r;
-  int first_small[kStep];
-  for (unsigned i = 0; i < kStep; ++i) first_small[i] = kGroupsPerBlock;
+  std::uint64_t small = std::uint64_t{kGroupsPerBlock} * kStep;
   for (int g = 0; g < kGroupsPerBlock; ++g, n += kStep) {
     for (unsigned i = 0; i < kStep; ++i) {
       chain *= q;
-      if (forming[i] != nullptr) {
-        forming[i]->terms[g] = PowerOfIndex(n + i, k) * chain;
-        if (BelowThreshold(forming[i]->terms[g]) && first_small[i] == kGroupsPerBlock) {
-          first_small[i] = g;
+      if (i == 0 || (!kHelpersReady && formed[i] == nullptr)) {
+        const long double t = PowerOfIndex(n + i, k) * chain;
+        sum += t;
+        if (std::fabs(t) < kStopThreshold) [[unlikely]] {
+          small = std::min<std::uint64_t>(small, std::uint64_t(g) * kStep + i);
         }
+      } else {
+        sum += formed[i]->terms[g];
       }
     }
-    for (unsigned i = 0; i < kStep; ++i) sum += previous[i]->terms[g];
   }
-  for (unsigned i = 0; i < kStep; ++i) {
-    if (forming[i] != nullptr) forming[i]->first_small = first_small[i];
-  }
+  first_small = small;
   r = chain;
+  return sum;
+}
+
+// The terms of a block up to position `stop`, added to `sum` one by one: the end of the series.
+long double SumBlockUpTo(std::int32_t k, long double q, long double r, std::uint64_t n,
+                         const Share* const* formed, unsigned threads, std::uint64_t stop,
+                         long double sum) {
+  for (std::uint64_t j = 0; j <= stop; ++j) {
+    r *= q;
+    const Share* share = formed[j % threads];
+    sum += share != nullptr ? share->terms[j / threads] : PowerOfIndex(n + j, k) * r;
+  }
   return sum;
 }
 
 // The kernels for the thread counts EvaluateSeries uses.
 struct Kernels {
+  using Sum = long double (*)(std::int32_t, long double, long double&, std::uint64_t,
+                              const Share* const*, long double, std::uint64_t&);
   void (*form)(std::int32_t, long double, long double&, std::uint64_t, Share&);
-  long double (*form_and_sum)(std::int32_t, long double, long double&, std::uint64_t, Share* const*,
-                              const Share* const*, long double);
+  Sum sum_with_helpers_ready;
+  Sum sum;
 };
 
 template <unsigned kStep>
-constexpr Kernels kKernelsFor{&FormShare<kStep>, &FormAndSum<kStep>};
+constexpr Kernels kKernelsFor{&FormShare<kStep>, &SumBlock<kStep, true>, &SumBlock<kStep, false>};
 
 Kernels KernelsFor(unsigned threads) {
   switch (threads) {
@@ -226,77 +241,53 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
     return std::nullopt;
   }
   const Kernels kernels = KernelsFor(threads);
-  static const Share zeros{};  // the "previous block" of the first one: adding +0 keeps the sum
-  std::vector<const Share*> previous(threads, &zeros);
-  std::vector<Share*> forming(threads, nullptr);
-  std::vector<bool> taken_over(threads, false);  // shares of the previous block formed here
-
+  // Per helper, its share of the current block, or null when this thread forms it: the helper
+  // has not begun it (it is descheduled, or behind), or stalled in the middle of it. This
+  // thread never writes a helper's slot, which a stalled helper may still be writing.
+  std::vector<const Share*> formed(threads, nullptr);
   const std::uint64_t block_terms = ring.block_terms();
-  // The summing thread never writes a helper's slot, which a stalled helper may still be
-  // writing: a share it takes over from a late helper goes to a buffer of its own (two sets, for
-  // the block being formed and the one being summed), and so does a share it forms again
-  // because its helper stalled in the middle of it.
-  std::unique_ptr<Share[]> own_buffers(new Share[3 * threads]);
-  const auto taken_over_buffer = [&](std::uint64_t block, unsigned i) -> Share& {
-    return own_buffers[(block % 2) * threads + i];
-  };
-  const auto spare = [&](unsigned i) -> Share& { return own_buffers[2 * threads + i]; };
-  long double r = 1.0L;
-  long double r_at_previous_block = 1.0L;  // the chain where the previous block began
+  long double r = 1.0L;  // the power before the block's first term
   long double sum = 1.0L;
   for (std::uint64_t block = 0;; ++block) {
-    if (block > 0) {
-      // The previous block is complete: find where it stops and what faulted.
-      std::uint16_t faults = 0;
-      std::uint64_t stop = block_terms;
-      long double r_of_thread = r_at_previous_block;
-      for (unsigned i = 0; i < threads; ++i) {
-        const Share* share = &ring.At(block - 1, i);
-        if (i > 0) {
-          r_of_thread *= q;
-          const auto filled = [&] {
-            return share->filled.load(std::memory_order_acquire) == block;
-          };
-          if (taken_over[i]) {
-            share = &taken_over_buffer(block - 1, i);
-          } else if (SpinUntil(filled)) {
-            faults |= share->faults;
-          } else {
-            long double r_of_share = r_of_thread;
-            kernels.form(k, q, r_of_share, ring.FirstIndex(block - 1, i), spare(i));
-            share = &spare(i);
-          }
-        }
-        if (share->first_small < kGroupsPerBlock) {
-          stop = std::min<std::uint64_t>(stop, std::uint64_t(share->first_small) * threads + i);
-        }
-        previous[i] = share;
-      }
-      // This thread's own flags cover its own shares and those it formed for helpers.
-      faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);
-      if (faults != 0) fpu::RaiseFault(faults);
-      if (stop < block_terms) {
-        for (std::uint64_t j = 0; j <= stop; ++j) sum += previous[j % threads]->terms[j / threads];
-        fpu::CheckFaults(sum);
-        return SeriesEvaluation{sum, ring.FirstIndex(block - 1, 0) + stop};
-      }
-    }
-    // Shares of this block that no helper has begun (it is descheduled, or behind): formed here.
-    forming[0] = &ring.At(block, 0);
+    std::uint16_t faults = 0;
+    std::uint64_t stop = block_terms;
+    bool helpers_ready = true;
     for (unsigned i = 1; i < threads; ++i) {
-      taken_over[i] = ring.At(block, i).Claim(block);
-      forming[i] = taken_over[i] ? &taken_over_buffer(block, i) : nullptr;
+      Share& share = ring.At(block, i);
+      const auto filled = [&] { return share.filled.load(std::memory_order_acquire) == block + 1; };
+      if (share.Claim(block) || !SpinUntil(filled)) {
+        formed[i] = nullptr;
+        helpers_ready = false;
+        continue;
+      }
+      formed[i] = &share;
+      faults |= share.faults;
+      if (share.first_small < kGroupsPerBlock) {
+        stop = std::min<std::uint64_t>(stop, std::uint64_t(share.first_small) * threads + i);
+      }
     }
-    r_at_previous_block = r;
-    sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), forming.data(), previous.data(),
-                               sum);
-    // Read before the slots are handed back to the helpers.
-    const long double last = previous[threads - 1]->terms[kGroupsPerBlock - 1];
-    ring.consumed.store(block, std::memory_order_release);
-    if (block == 0) continue;
-    // The sum now holds the terms up to the end of the previous block.
-    const std::uint64_t n = 1 + block * block_terms;
-    fpu::CheckFaults(sum);
+    const std::uint64_t first = ring.FirstIndex(block, 0);
+    const long double r_at_block = r;
+    const long double sum_before_block = sum;
+    std::uint64_t first_small_here;
+    sum = (helpers_ready ? kernels.sum_with_helpers_ready : kernels.sum)(
+        k, q, r, first, formed.data(), sum, first_small_here);
+    stop = std::min(stop, first_small_here);
+    // This thread's own flags cover its own shares and those it formed for helpers.
+    faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);
+    if (faults != 0) fpu::RaiseFault(faults);
+    if (stop < block_terms) {
+      sum = SumBlockUpTo(k, q, r_at_block, first, formed.data(), threads, stop, sum_before_block);
+      fpu::CheckFaults(sum);
+      return SeriesEvaluation{sum, first + stop};
+    }
+    // The block's last term, read before the slots are handed back to the helpers (formed again
+    // when this thread formed it: the same operations give the same bits).
+    const std::uint64_t n = first + block_terms - 1;
+    const Share* last_share = formed[threads - 1];
+    const long double last = last_share != nullptr ? last_share->terms[kGroupsPerBlock - 1]
+                                                   : PowerOfIndex(n, k) * r;
+    ring.consumed.store(block + 1, std::memory_order_release);
     if (settled != nullptr && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }
