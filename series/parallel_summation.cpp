@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/fpu_environment.h"
@@ -17,16 +18,18 @@
 namespace vadevuz {
 namespace {
 
-// A block is kGroupsPerBlock groups of `threads` consecutive terms; thread i forms the i-th
-// term of every group. The ring holds the blocks the helpers may run ahead of the summing thread.
-constexpr int kGroupsPerBlock = 1024;
+// A block is a run of groups of kStep consecutive terms (a Layout); the summing thread forms the
+// first kOwn terms of every group and adds them straight from its registers, the helpers form
+// the others, in turn, and store them. The ring holds the blocks the helpers may run ahead of
+// the summing thread.
+constexpr int kShareTerms = 1024;
 constexpr int kRingBlocks = 64;
 constexpr std::uint16_t kThresholdExponent = 0x3FDA;  // biased exponent of kStopThreshold
 
-// One thread's terms of one block, with what the summing thread needs to know of them.
+// One helper's terms of one block, with what the summing thread needs to know of them.
 struct alignas(64) Share {
-  long double terms[kGroupsPerBlock];
-  int first_small = kGroupsPerBlock;     // group of the first term below kStopThreshold
+  long double terms[kShareTerms];
+  int first_small = kShareTerms;         // the first term below kStopThreshold
   std::uint16_t faults = 0;              // fault flags the forming thread has raised so far
   std::atomic<std::uint64_t> filled{0};  // number of the block held + 1; 0 while none
   // Number of the block + 1 once a thread has taken the share on: its helper, or the summing
@@ -44,6 +47,29 @@ struct alignas(64) Share {
   }
 };
 
+// Who forms which term of a group, for `kThreads` threads.
+template <unsigned kStepTerms, unsigned kOwnTerms, unsigned kThreads>
+struct Layout {
+  static constexpr unsigned kStep = kStepTerms;
+  static constexpr unsigned kOwn = kOwnTerms;
+  static constexpr unsigned kPerHelper = (kStep - kOwn) / (kThreads - 1);
+  static_assert(kOwn >= 1 && kPerHelper >= 1 && kPerHelper * (kThreads - 1) == kStep - kOwn &&
+                kShareTerms % kPerHelper == 0);
+  static constexpr unsigned kGroups = kShareTerms / kPerHelper;
+  static constexpr std::uint64_t kBlockTerms = std::uint64_t{kGroups} * kStep;
+
+  // The thread that forms the term at `position` of a group, and where it keeps it in a group.
+  static constexpr unsigned Thread(unsigned position) {
+    return position < kOwn ? 0 : 1 + (position - kOwn) % (kThreads - 1);
+  }
+  static constexpr unsigned Slot(unsigned position) { return (position - kOwn) / (kThreads - 1); }
+  // Position in the block of the term a helper keeps at `index` of its share.
+  static std::uint64_t BlockPosition(unsigned helper, int index) {
+    const unsigned group = unsigned(index) / kPerHelper, slot = unsigned(index) % kPerHelper;
+    return std::uint64_t{group} * kStep + kOwn + slot * (kThreads - 1) + (helper - 1);
+  }
+};
+
 // |t| < kStopThreshold, asked of a term just stored: its exponent rules out nearly every term
 // without touching the x87 unit; the rest (near the threshold, infinities and NaNs) are compared
 // as the loop on one thread compares them, raising the same flags.
@@ -56,25 +82,32 @@ struct alignas(64) Share {
   return std::fabs(stored) < kStopThreshold;
 }
 
-// Forms every kStep-th term from `n` on into `share`. `r` enters as q^(n-2) and leaves as the
-// power before the thread's first term of the next block. With kStep fixed, `r`, `q` and the
-// power of the index stay in registers: the only store is that of the term.
-template <unsigned kStep>
-[[gnu::always_inline]] inline void FormTerm(std::int32_t k, long double q, long double& r,
-                                            std::uint64_t n, Share& share, int g,
-                                            int& first_small) {
-  r *= q;
-  share.terms[g] = PowerOfIndex(n, k) * r;
-  if (BelowThreshold(share.terms[g]) && first_small == kGroupsPerBlock) first_small = g;
-  for (unsigned i = 1; i < kStep; ++i) r *= q;
+// Calls step.template operator()<p>() for every position p of a group, in order, each with its
+// position as a constant: who forms a term is then known where the code is generated.
+template <unsigned kStep, typename Step>
+[[gnu::always_inline]] inline void ForEachPosition(Step&& step) {
+  [&]<unsigned... kPositions>(std::integer_sequence<unsigned, kPositions...>) {
+    (step.template operator()<kPositions>(), ...);
+  }
+  (std::make_integer_sequence<unsigned, kStep>{});
 }
 
-template <unsigned kStep>
+// Forms helper kHelper's terms of the block that begins at index `n` into `share`. `r` enters as
+// the power before the block's first term and leaves as that of the next block. The chain, `q`
+// and the power of the index stay in registers: the only store is that of the term.
+template <typename L, unsigned kHelper>
 void FormShare(std::int32_t k, long double q, long double& r, std::uint64_t n, Share& share) {
   long double chain = r;
-  int first_small = kGroupsPerBlock;
-  for (int g = 0; g < kGroupsPerBlock; ++g, n += kStep) {
-    FormTerm<kStep>(k, q, chain, n, share, g, first_small);
+  int first_small = kShareTerms;
+  for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
+    ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
+      chain *= q;
+      if constexpr (L::Thread(kPosition) == kHelper) {
+        const int index = int(g * L::kPerHelper + L::Slot(kPosition));
+        share.terms[index] = PowerOfIndex(n + kPosition, k) * chain;
+        if (BelowThreshold(share.terms[index]) && first_small == kShareTerms) first_small = index;
+      }
+    });
   }
   share.first_small = first_small;
   r = chain;
@@ -88,73 +121,123 @@ void SkipShare(long double q, long double& r, std::uint64_t terms) {
 }
 
 // The summing thread's block: it carries the chain through every term, forms the terms of the
-// shares in `forming` (its own, and those of late helpers; null for the others), and meanwhile
-// adds the terms of the previous block, group by group, in order. The sum and the chain are
-// independent, so both advance at once.
-template <unsigned kStep>
-long double FormAndSum(std::int32_t k, long double q, long double& r, std::uint64_t n,
-                       Share* const* forming, const Share* const* previous, long double sum) {
+// shares that `formed` leaves null (its own, and those of late helpers) and adds them straight
+// from the registers, and adds the helpers' terms in between, in order. `r` enters as the power
+// before the block's first term, `n` is that term's index. Returns the sum; `first_small` gets
+// the position in the block of the first term formed here below kStopThreshold (or the block's
+// length). With kHelpersReady every helper share is formed: only the thread's own is formed here.
+template <typename L, bool kHelpersReady>
+long double SumBlock(std::int32_t k, long double q, long double& r, std::uint64_t n,
+                     const Share* const* formed, long double sum, std::uint64_t& first_small) {
   long double chain = r;
-  int first_small[kStep];
-  for (unsigned i = 0; i < kStep; ++i) first_small[i] = kGroupsPerBlock;
-  for (int g = 0; g < kGroupsPerBlock; ++g, n += kStep) {
-    for (unsigned i = 0; i < kStep; ++i) {
+  std::uint64_t small = L::kBlockTerms;
+  for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
+    ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
+      constexpr unsigned kThread = L::Thread(kPosition);
       chain *= q;
-      if (forming[i] != nullptr) {
-        forming[i]->terms[g] = PowerOfIndex(n + i, k) * chain;
-        if (BelowThreshold(forming[i]->terms[g]) && first_small[i] == kGroupsPerBlock) {
-          first_small[i] = g;
+      if (kThread == 0 || (!kHelpersReady && formed[kThread] == nullptr)) {
+        const long double t = PowerOfIndex(n + kPosition, k) * chain;
+        sum += t;
+        if (std::fabs(t) < kStopThreshold) [[unlikely]] {
+          small = std::min<std::uint64_t>(small, std::uint64_t{g} * L::kStep + kPosition);
         }
+      } else {
+        sum += formed[kThread]->terms[g * L::kPerHelper + L::Slot(kPosition)];
       }
-    }
-    for (unsigned i = 0; i < kStep; ++i) sum += previous[i]->terms[g];
+    });
   }
-  for (unsigned i = 0; i < kStep; ++i) {
-    if (forming[i] != nullptr) forming[i]->first_small = first_small[i];
-  }
+  first_small = small;
   r = chain;
   return sum;
 }
 
-// The kernels for the thread counts EvaluateSeries uses.
+// The term at `position` of a block: read from its share, or formed from `r`, the power it has.
+template <typename L>
+long double TermAt(std::int32_t k, long double r, std::uint64_t n, const Share* const* formed,
+                   std::uint64_t position) {
+  const unsigned in_group = unsigned(position % L::kStep);
+  const unsigned thread = L::Thread(in_group);
+  if (thread != 0 && formed[thread] != nullptr) {
+    return formed[thread]->terms[(position / L::kStep) * L::kPerHelper + L::Slot(in_group)];
+  }
+  return PowerOfIndex(n + position, k) * r;
+}
+
+// The terms of a block up to position `stop`, added to `sum` one by one: the end of the series.
+template <typename L>
+long double SumBlockUpTo(std::int32_t k, long double q, long double r, std::uint64_t n,
+                         const Share* const* formed, std::uint64_t stop, long double sum) {
+  for (std::uint64_t j = 0; j <= stop; ++j) {
+    r *= q;
+    sum += TermAt<L>(k, r, n, formed, j);
+  }
+  return sum;
+}
+
+// The kernels of a layout, for the thread counts EvaluateSeries uses.
 struct Kernels {
-  void (*form)(std::int32_t, long double, long double&, std::uint64_t, Share&);
-  long double (*form_and_sum)(std::int32_t, long double, long double&, std::uint64_t, Share* const*,
-                              const Share* const*, long double);
+  using Form = void (*)(std::int32_t, long double, long double&, std::uint64_t, Share&);
+  using Sum = long double (*)(std::int32_t, long double, long double&, std::uint64_t,
+                              const Share* const*, long double, std::uint64_t&);
+  std::uint64_t block_terms;
+  Form form[3];  // by helper, from 1
+  Sum sum_with_helpers_ready;
+  Sum sum;
+  long double (*sum_up_to)(std::int32_t, long double, long double, std::uint64_t,
+                           const Share* const*, std::uint64_t, long double);
+  long double (*term_at)(std::int32_t, long double, std::uint64_t, const Share* const*,
+                         std::uint64_t);
+  std::uint64_t (*block_position)(unsigned, int);
 };
 
-template <unsigned kStep>
-constexpr Kernels kKernelsFor{&FormShare<kStep>, &FormAndSum<kStep>};
+template <typename L, unsigned kHelper>
+constexpr Kernels::Form FormFor() {
+  if constexpr (L::Thread(L::kStep - 1) >= kHelper) {
+    return &FormShare<L, kHelper>;
+  } else {
+    return nullptr;
+  }
+}
 
+template <typename L>
+constexpr Kernels kKernelsFor{
+    L::kBlockTerms,     {FormFor<L, 1>(), FormFor<L, 2>(), FormFor<L, 3>()},
+    &SumBlock<L, true>, &SumBlock<L, false>,
+    &SumBlockUpTo<L>,   &TermAt<L>,
+    &L::BlockPosition};
+
+// On two cores (bench/series_bench, k = 10, q = 0.999999) the helper, which stores its terms,
+// is the slower one: with groups of 3 terms, 2 formed by the summing thread, the sum takes 0.6
+// of the time on one thread; 1 of 2 takes 0.74, 3 of 4 0.63, 3 of 5 0.7.
 Kernels KernelsFor(unsigned threads) {
   switch (threads) {
     case 2:
-      return kKernelsFor<2>;
+      return kKernelsFor<Layout<3, 2, 2>>;
     case 3:
-      return kKernelsFor<3>;
+      return kKernelsFor<Layout<3, 1, 3>>;
     default:
-      return kKernelsFor<4>;
+      return kKernelsFor<Layout<4, 1, 4>>;
   }
 }
 
 class Ring {
  public:
-  explicit Ring(unsigned threads) : threads_(threads), shares_(new Share[kRingBlocks * threads]) {}
+  Ring(unsigned threads, std::uint64_t block_terms)
+      : threads_(threads), block_terms_(block_terms), shares_(new Share[kRingBlocks * threads]) {}
   Share& At(std::uint64_t block, unsigned thread) {
     return shares_[(block % kRingBlocks) * threads_ + thread];
   }
   unsigned threads() const { return threads_; }
-  std::uint64_t block_terms() const { return std::uint64_t{kGroupsPerBlock} * threads_; }
-  // Index of the first term of thread `thread` in block `block`.
-  std::uint64_t FirstIndex(std::uint64_t block, unsigned thread) const {
-    return 2 + block * block_terms() + thread;
-  }
+  std::uint64_t block_terms() const { return block_terms_; }
+  // Index of the first term of block `block`.
+  std::uint64_t FirstIndex(std::uint64_t block) const { return 2 + block * block_terms_; }
 
   // Blocks whose terms the summing thread has read; a helper refills a slot only after that.
   std::atomic<std::uint64_t> consumed{0};
 
  private:
   unsigned threads_;
+  std::uint64_t block_terms_;
   std::unique_ptr<Share[]> shares_;
 };
 
@@ -188,7 +271,6 @@ void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::in
   const Kernels kernels = KernelsFor(ring.threads());
   fpu::ResetEnvironment();
   long double r = 1.0L;
-  for (unsigned i = 0; i < thread; ++i) r *= q;
   for (std::uint64_t block = 0;; ++block) {
     const bool free = WaitUntil(
         [&] {
@@ -202,7 +284,7 @@ void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::in
       SkipShare(q, r, ring.block_terms());
       continue;
     }
-    kernels.form(k, q, r, ring.FirstIndex(block, thread), share);
+    kernels.form[thread - 1](k, q, r, ring.FirstIndex(block), share);
     share.faults = fpu::StatusWordAfter(r) & fpu::kFaultFlags;
     share.filled.store(block + 1, std::memory_order_release);
   }
@@ -213,7 +295,8 @@ void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::in
 std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
                                              SummationObserver* observer,
                                              const SettledStop* settled, unsigned threads) {
-  Ring ring(threads);
+  const Kernels kernels = KernelsFor(threads);
+  Ring ring(threads, kernels.block_terms);
   // Declared after the ring: on every way out, each helper is told to stop and joined first.
   std::vector<std::jthread> helpers;
   try {
@@ -225,78 +308,51 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
   } catch (const std::system_error&) {
     return std::nullopt;
   }
-  const Kernels kernels = KernelsFor(threads);
-  static const Share zeros{};  // the "previous block" of the first one: adding +0 keeps the sum
-  std::vector<const Share*> previous(threads, &zeros);
-  std::vector<Share*> forming(threads, nullptr);
-  std::vector<bool> taken_over(threads, false);  // shares of the previous block formed here
-
+  // Per helper, its share of the current block, or null when this thread forms it: the helper
+  // has not begun it (it is descheduled, or behind), or stalled in the middle of it. This
+  // thread never writes a helper's slot, which a stalled helper may still be writing.
+  std::vector<const Share*> formed(threads, nullptr);
   const std::uint64_t block_terms = ring.block_terms();
-  // The summing thread never writes a helper's slot, which a stalled helper may still be
-  // writing: a share it takes over from a late helper goes to a buffer of its own (two sets, for
-  // the block being formed and the one being summed), and so does a share it forms again
-  // because its helper stalled in the middle of it.
-  std::unique_ptr<Share[]> own_buffers(new Share[3 * threads]);
-  const auto taken_over_buffer = [&](std::uint64_t block, unsigned i) -> Share& {
-    return own_buffers[(block % 2) * threads + i];
-  };
-  const auto spare = [&](unsigned i) -> Share& { return own_buffers[2 * threads + i]; };
-  long double r = 1.0L;
-  long double r_at_previous_block = 1.0L;  // the chain where the previous block began
+  long double r = 1.0L;  // the power before the block's first term
   long double sum = 1.0L;
   for (std::uint64_t block = 0;; ++block) {
-    if (block > 0) {
-      // The previous block is complete: find where it stops and what faulted.
-      std::uint16_t faults = 0;
-      std::uint64_t stop = block_terms;
-      long double r_of_thread = r_at_previous_block;
-      for (unsigned i = 0; i < threads; ++i) {
-        const Share* share = &ring.At(block - 1, i);
-        if (i > 0) {
-          r_of_thread *= q;
-          const auto filled = [&] {
-            return share->filled.load(std::memory_order_acquire) == block;
-          };
-          if (taken_over[i]) {
-            share = &taken_over_buffer(block - 1, i);
-          } else if (SpinUntil(filled)) {
-            faults |= share->faults;
-          } else {
-            long double r_of_share = r_of_thread;
-            kernels.form(k, q, r_of_share, ring.FirstIndex(block - 1, i), spare(i));
-            share = &spare(i);
-          }
-        }
-        if (share->first_small < kGroupsPerBlock) {
-          stop = std::min<std::uint64_t>(stop, std::uint64_t(share->first_small) * threads + i);
-        }
-        previous[i] = share;
-      }
-      // This thread's own flags cover its own shares and those it formed for helpers.
-      faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);
-      if (faults != 0) fpu::RaiseFault(faults);
-      if (stop < block_terms) {
-        for (std::uint64_t j = 0; j <= stop; ++j) sum += previous[j % threads]->terms[j / threads];
-        fpu::CheckFaults(sum);
-        return SeriesEvaluation{sum, ring.FirstIndex(block - 1, 0) + stop};
-      }
-    }
-    // Shares of this block that no helper has begun (it is descheduled, or behind): formed here.
-    forming[0] = &ring.At(block, 0);
+    std::uint16_t faults = 0;
+    std::uint64_t stop = block_terms;
+    bool helpers_ready = true;
     for (unsigned i = 1; i < threads; ++i) {
-      taken_over[i] = ring.At(block, i).Claim(block);
-      forming[i] = taken_over[i] ? &taken_over_buffer(block, i) : nullptr;
+      Share& share = ring.At(block, i);
+      const auto filled = [&] { return share.filled.load(std::memory_order_acquire) == block + 1; };
+      if (share.Claim(block) || !SpinUntil(filled)) {
+        formed[i] = nullptr;
+        helpers_ready = false;
+        continue;
+      }
+      formed[i] = &share;
+      faults |= share.faults;
+      if (share.first_small < kShareTerms) {
+        stop = std::min(stop, kernels.block_position(i, share.first_small));
+      }
     }
-    r_at_previous_block = r;
-    sum = kernels.form_and_sum(k, q, r, ring.FirstIndex(block, 0), forming.data(), previous.data(),
-                               sum);
-    // Read before the slots are handed back to the helpers.
-    const long double last = previous[threads - 1]->terms[kGroupsPerBlock - 1];
-    ring.consumed.store(block, std::memory_order_release);
-    if (block == 0) continue;
-    // The sum now holds the terms up to the end of the previous block.
-    const std::uint64_t n = 1 + block * block_terms;
-    fpu::CheckFaults(sum);
+    const std::uint64_t first = ring.FirstIndex(block);
+    const long double r_at_block = r;
+    const long double sum_before_block = sum;
+    std::uint64_t first_small_here;
+    sum = (helpers_ready ? kernels.sum_with_helpers_ready : kernels.sum)(
+        k, q, r, first, formed.data(), sum, first_small_here);
+    stop = std::min(stop, first_small_here);
+    // This thread's own flags cover its own shares and those it formed for helpers.
+    faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);
+    if (faults != 0) fpu::RaiseFault(faults);
+    if (stop < block_terms) {
+      sum = kernels.sum_up_to(k, q, r_at_block, first, formed.data(), stop, sum_before_block);
+      fpu::CheckFaults(sum);
+      return SeriesEvaluation{sum, first + stop};
+    }
+    // The block's last term, read before the slots are handed back to the helpers (formed again
+    // when this thread formed it: the same operations give the same bits).
+    const std::uint64_t n = first + block_terms - 1;
+    const long double last = kernels.term_at(k, r, first, formed.data(), block_terms - 1);
+    ring.consumed.store(block + 1, std::memory_order_release);
     if (settled != nullptr && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }

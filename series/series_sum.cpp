@@ -17,8 +17,9 @@ namespace {
 // Every thread has to carry the whole chain of q^(n-1), one dependent multiplication a term, and
 // every term is handed from the core that forms it to the summing one. So more threads gain
 // only where forming n^k costs the most. Measured on two cores (bench/series_bench): k = 10
-// takes 0.75 to 0.8 times the time on one thread while the other core is free (k = 8: 0.85 to
-// 0.9 at best); with the other core busy, threads lose.
+// takes about 0.6 times the time on one thread while the other core is free (k = 8: 0.85 to
+// 0.9 at best, before the summing thread formed the larger part); with the other core busy,
+// threads lose.
 constexpr bool kFormOnSeveralThreads = true;
 constexpr std::int32_t kMinParallelExponent = 10;
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
