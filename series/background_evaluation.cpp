@@ -1,10 +1,19 @@
 #include "series/background_evaluation.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "base/fpu_environment.h"
 #include "series/progress.h"
 #include "series/term_estimate.h"
 
 namespace vadevuz {
+namespace {
+
+// The niceness of an evaluation's threads: below the desktop, above idle work.
+constexpr int kBackgroundNiceness = 10;
+
+}  // namespace
 
 class BackgroundEvaluation::Observer final : public SummationObserver {
  public:
@@ -32,6 +41,9 @@ int BackgroundEvaluation::PercentDone() const {
 }
 
 void BackgroundEvaluation::Run(SeriesInput input, Completion on_done) {
+  // Background work: the window's thread, and the desktop around it, go first. The threads the
+  // summation starts inherit this priority. Without the right to lower it, it stays as it is.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNiceness);
   fpu::ResetEnvironment();
   BackgroundOutcome outcome;
   try {

@@ -1,7 +1,10 @@
 #include "series/background_evaluation.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -87,6 +90,21 @@ TEST(BackgroundEvaluationTest, PercentDoneFollowsTheTermsDone) {
   EXPECT_GE(percent, 2);
   EXPECT_GE(percent, static_cast<int>(before * 100 / estimate));
   EXPECT_LE(percent, static_cast<int>(after * 100 / estimate));
+}
+
+// The worker, and the threads it starts for the terms, yield to the window's thread and the
+// desktop: without that a long sum on every core starved the window under load.
+TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
+  const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  std::atomic<int> worker{caller};
+  OutcomeBox box;
+  const BackgroundEvaluation evaluation({3, 0.5L}, [&](const BackgroundOutcome& outcome) {
+    worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    box.Sink()(outcome);
+  });
+  EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Done);
+  EXPECT_GT(worker.load(), caller);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), caller);
 }
 
 TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {
