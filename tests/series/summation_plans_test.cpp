@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -15,11 +14,12 @@
 #include "series/parallel_summation.h"
 #include "series/series_sum.h"
 #include "series/settled_stop.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using test_support::SameBits;
 
 class SummationPlansTest : public ::testing::Test {
  protected:

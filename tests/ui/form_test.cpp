@@ -87,10 +87,7 @@ void FormTest::init() {
   fpu::ResetEnvironment();
   separator_.emplace('.');
   form_ = std::make_unique<TForm1>();
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  form_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  QVERIFY(testing::ShowWindow(*form_, true));
 }
 
 void FormTest::cleanup() {

@@ -140,8 +140,7 @@ void LongEvaluationTest::init() {
   fpu::ResetEnvironment();
   separator_.emplace('.');
   form_ = std::make_unique<TForm1>();
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  QVERIFY(testing::ShowWindow(*form_, false));
 }
 
 void LongEvaluationTest::cleanup() {

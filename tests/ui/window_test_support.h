@@ -104,6 +104,16 @@ inline void ClearDesktopSettings() {
     qunsetenv(name);
 }
 
+// Shows a window and waits until it is on the screen and, with `activate`, the active window;
+// false when either did not happen in time.
+[[nodiscard]] inline bool ShowWindow(QWidget& window, bool activate) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  if (!activate) return true;
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
 // The style whose colours and metrics the tests assert on.
 inline bool UseTestedStyle() { return QApplication::setStyle(QStringLiteral("Fusion")) != nullptr; }
 
