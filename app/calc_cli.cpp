@@ -13,10 +13,10 @@
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
-#include "series/calculation_command.h"
-#include "series/memory_field.h"
-#include "series/series_limit.h"
-#include "series/term_estimate.h"
+#include "series/command/calculation_command.h"
+#include "series/command/memory_field.h"
+#include "series/kernel/series_limit.h"
+#include "series/kernel/term_estimate.h"
 
 namespace vadevuz {
 namespace {
@@ -127,20 +127,19 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
   MemoryFields fields(q_text, k_text);
   const CalculationFields calculation{fields.q, fields.k, fields.result};
   Report report;
+  std::optional<TerminalProgress> line;
+  CommandSettings command;
+  command.plan = settings.plan;
+  if (settings.progress != nullptr) {
+    command.observer_for = [&](const SeriesInput& input) -> SummationObserver* {
+      return &line.emplace(*settings.progress, settings.plan == SummationPlan::Full
+                                                   ? EstimateFullTermCount(input.k, input.q)
+                                                   : EstimateTermCount(input.k, input.q));
+    };
+  }
   try {
-    CalculationOutcome outcome;
-    outcome.input = PrepareCalculation(calculation);
-    if (settings.progress != nullptr) {
-      const SeriesInput& input = outcome.input;
-      TerminalProgress line(*settings.progress, settings.plan == SummationPlan::Full
-                                                    ? EstimateFullTermCount(input.k, input.q)
-                                                    : EstimateTermCount(input.k, input.q));
-      outcome.evaluated = EvaluateRounded(outcome.input, &line, settings.plan);
-    } else {
-      outcome.evaluated = EvaluateRounded(outcome.input, nullptr, settings.plan);
-    }
-    ShowResult(calculation, outcome.evaluated.rounded);
-    report.outcome = outcome;
+    report.outcome = RunCalculationCommand(calculation, command);
+    line.reset();
   } catch (const Exception& e) {
     report.error = e.Message() + ".";
   } catch (const std::bad_alloc&) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "series/progress.h"
+#include "series/evaluation/progress.h"
 
 namespace vadevuz {
 namespace {

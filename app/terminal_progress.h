@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "series/progress.h"
-#include "series/series_sum.h"
+#include "series/evaluation/progress.h"
+#include "series/kernel/series_sum.h"
 
 namespace vadevuz {
 

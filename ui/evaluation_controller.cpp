@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "numtext/write_real_general.h"
-#include "series/calculation_command.h"
-#include "series/progress.h"
-#include "series/series_limit.h"
+#include "series/command/calculation_command.h"
+#include "series/evaluation/progress.h"
+#include "series/kernel/series_limit.h"
 #include "ui/error_report.h"
 #include "ui/line_edit_field.h"
 #include "ui/progress_text.h"

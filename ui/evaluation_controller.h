@@ -20,7 +20,7 @@
 #include <atomic>
 #include <memory>
 
-#include "series/background_evaluation.h"
+#include "series/evaluation/background_evaluation.h"
 
 namespace vadevuz {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "series/progress.h"
+#include "series/evaluation/progress.h"
 
 namespace vadevuz {
 

@@ -1,4 +1,4 @@
-#include "series/background_evaluation.h"
+#include "series/evaluation/background_evaluation.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

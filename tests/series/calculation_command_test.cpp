@@ -1,4 +1,4 @@
-#include "series/calculation_command.h"
+#include "series/command/calculation_command.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
-#include "series/memory_field.h"
+#include "series/command/memory_field.h"
 #include "tests/support/bits.h"
 
 namespace vadevuz {
@@ -36,7 +36,8 @@ CommandRun Calculate(const std::string& q, const std::string& k,
   CommandRun run;
   RunawayStop runaway;
   try {
-    RunCalculationCommand({fields.q, fields.k, fields.result}, &runaway);
+    RunCalculationCommand({fields.q, fields.k, fields.result},
+                          {.observer_for = [&](const SeriesInput&) { return &runaway; }});
   } catch (const EConvertError& e) {
     run.error = e.Message();
   } catch (const EvaluationInterrupted&) {

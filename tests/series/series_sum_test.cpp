@@ -1,4 +1,4 @@
-#include "series/series_sum.h"
+#include "series/kernel/series_sum.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
-#include "series/parallel_summation.h"
-#include "series/series_sum.h"
-#include "series/settled_stop.h"
+#include "series/kernel/parallel_summation.h"
+#include "series/kernel/series_sum.h"
+#include "series/kernel/settled_stop.h"
 #include "tests/support/bits.h"
 
 namespace vadevuz {

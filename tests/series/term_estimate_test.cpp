@@ -1,11 +1,11 @@
-#include "series/term_estimate.h"
+#include "series/kernel/term_estimate.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "base/fpu_environment.h"
-#include "series/series_sum.h"
+#include "series/kernel/series_sum.h"
 
 namespace vadevuz {
 namespace {

@@ -5,9 +5,9 @@
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
 #include "numtext/write_real_general.h"
-#include "series/calculation_command.h"
-#include "series/memory_field.h"
-#include "series/series_sum.h"
+#include "series/command/calculation_command.h"
+#include "series/command/memory_field.h"
+#include "series/kernel/series_sum.h"
 #include "tests/support/bits.h"
 #include "tests/support/properties.h"
 #include "tests/support/properties_internal.h"
@@ -128,7 +128,9 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
   std::string error;
   bool interrupted = false;
   try {
-    outcome = RunCalculationCommand({fields.q, fields.k, fields.result}, &limit);
+    outcome = RunCalculationCommand(
+        {fields.q, fields.k, fields.result},
+        {.observer_for = [&](const SeriesInput&) -> SummationObserver* { return &limit; }});
   } catch (const EConvertError& e) {
     error = e.Message();
   } catch (const EvaluationInterrupted&) {

@@ -1,4 +1,4 @@
-#include "series/calculation_command.h"
+#include "series/command/calculation_command.h"
 
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
@@ -62,10 +62,11 @@ EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* obs
 }
 
 CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
-                                         SummationObserver* observer) {
+                                         const CommandSettings& settings) {
   CalculationOutcome outcome;
   outcome.input = PrepareCalculation(fields);
-  outcome.evaluated = EvaluateRounded(outcome.input, observer);
+  SummationObserver* observer = settings.observer_for ? settings.observer_for(outcome.input) : nullptr;
+  outcome.evaluated = EvaluateRounded(outcome.input, observer, settings.plan);
   ShowResult(fields, outcome.evaluated.rounded);
   return outcome;
 }

@@ -1,4 +1,4 @@
-#include "series/parallel_summation.h"
+#include "series/kernel/parallel_summation.h"
 
 #include <immintrin.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/fpu_environment.h"
-#include "series/term_power.h"
+#include "series/kernel/term_power.h"
 
 namespace vadevuz {
 namespace {

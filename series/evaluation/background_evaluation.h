@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "series/calculation_command.h"
+#include "series/command/calculation_command.h"
 
 namespace vadevuz {
 

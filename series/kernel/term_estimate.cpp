@@ -1,12 +1,12 @@
-#include "series/term_estimate.h"
+#include "series/kernel/term_estimate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "base/extended_bits.h"
-#include "series/series_sum.h"
-#include "series/settled_stop.h"
+#include "series/kernel/series_sum.h"
+#include "series/kernel/settled_stop.h"
 
 namespace vadevuz {
 namespace {

@@ -1,4 +1,4 @@
-#include "series/series_sum.h"
+#include "series/kernel/series_sum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "base/fpu_environment.h"
-#include "series/parallel_summation.h"
-#include "series/settled_stop.h"
-#include "series/term_estimate.h"
-#include "series/term_power.h"
+#include "series/kernel/parallel_summation.h"
+#include "series/kernel/settled_stop.h"
+#include "series/kernel/term_estimate.h"
+#include "series/kernel/term_power.h"
 
 namespace vadevuz {
 namespace {

@@ -1,11 +1,9 @@
-#include "series/background_evaluation.h"
-
-#include <sys/resource.h>
-#include <unistd.h>
+#include "series/evaluation/background_evaluation.h"
 
 #include "base/fpu_environment.h"
-#include "series/progress.h"
-#include "series/term_estimate.h"
+#include "base/thread_priority.h"
+#include "series/evaluation/progress.h"
+#include "series/kernel/term_estimate.h"
 
 namespace vadevuz {
 namespace {
@@ -42,8 +40,8 @@ int BackgroundEvaluation::PercentDone() const {
 
 void BackgroundEvaluation::Run(SeriesInput input, Completion on_done) {
   // Background work: the window's thread, and the desktop around it, go first. The threads the
-  // summation starts inherit this priority. Without the right to lower it, it stays as it is.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNiceness);
+  // summation starts inherit this priority.
+  LowerCurrentThreadPriority(kBackgroundNiceness);
   fpu::ResetEnvironment();
   BackgroundOutcome outcome;
   try {

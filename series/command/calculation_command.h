@@ -7,10 +7,11 @@
 // thread) or watches the evaluation calls the steps itself.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "series/series_sum.h"
-#include "series/text_field.h"
+#include "series/kernel/series_sum.h"
+#include "series/command/text_field.h"
 
 namespace vadevuz {
 
@@ -69,8 +70,16 @@ struct CalculationOutcome {
   EvaluatedSeries evaluated;
 };
 
-// The whole command on the calling thread; `observer` watches the summation.
+// How RunCalculationCommand sums and who watches the summation.
+struct CommandSettings {
+  SummationPlan plan = SummationPlan::Fast;
+  // Called once q and k are read, before the summation; returns its observer (not owned; it
+  // must outlive the call), or nullptr for none. Empty: no observer.
+  std::function<SummationObserver*(const SeriesInput&)> observer_for;
+};
+
+// The whole command on the calling thread.
 CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
-                                         SummationObserver* observer = nullptr);
+                                         const CommandSettings& settings = {});
 
 }  // namespace vadevuz

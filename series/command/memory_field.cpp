@@ -1,4 +1,4 @@
-#include "series/memory_field.h"
+#include "series/command/memory_field.h"
 
 namespace vadevuz {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "series/text_field.h"
+#include "series/command/text_field.h"
 
 namespace vadevuz {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "series/series_sum.h"
-#include "series/settled_stop.h"
+#include "series/kernel/series_sum.h"
+#include "series/kernel/settled_stop.h"
 
 namespace vadevuz {
 

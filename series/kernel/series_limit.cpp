@@ -1,4 +1,4 @@
-#include "series/series_limit.h"
+#include "series/kernel/series_limit.h"
 
 #include <gmp.h>
 

@@ -1,9 +1,9 @@
-#include "series/settled_stop.h"
+#include "series/kernel/settled_stop.h"
 
 #include <cmath>
 
 #include "base/extended_bits.h"
-#include "series/series_sum.h"
+#include "series/kernel/series_sum.h"
 
 // Why the sum cannot change after a term t_n that passes Holds (u = 2^-64, the unit roundoff of
 // a 64-bit significand; eps = 1 - |q|; p_m, r_m, t_m the computed n^k, q^(m-1) and term).

@@ -1,4 +1,4 @@
-#include "series/progress.h"
+#include "series/evaluation/progress.h"
 
 #include <algorithm>
 #include <cmath>
