@@ -7,9 +7,13 @@
 
 namespace vadevuz {
 
+// The layout: sign bit, 15-bit biased exponent, 64-bit significand whose top bit is the
+// explicit integer bit. A normal value is significand * 2^(exponent - kExponentBias - 63).
 inline constexpr std::uint16_t kSignBit = 0x8000;
 inline constexpr std::uint16_t kExponentField = 0x7FFF;  // all ones: infinities and NaNs
 inline constexpr int kExponentBias = 16383;
+inline constexpr std::uint16_t kExponentOfOne = kExponentBias;  // biased exponent of [1, 2)
+inline constexpr int kSignificandBits = 64;
 inline constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;  // the explicit integer bit
 
 // The sign and biased exponent, and the 64-bit significand with its explicit leading bit.
@@ -18,6 +22,22 @@ struct ExtendedBits {
   std::uint64_t significand = 0;
   std::uint16_t Exponent() const { return sign_exponent & kExponentField; }
   bool Negative() const { return (sign_exponent & kSignBit) != 0; }
+  bool LeadingBitSet() const { return (significand & kLeadingBit) != 0; }
+
+  // Infinity or NaN: the exponent field all ones.
+  bool IsSpecial() const { return Exponent() == kExponentField; }
+  bool IsInfinity() const { return IsSpecial() && significand == kLeadingBit; }
+  bool IsNaN() const { return IsSpecial() && significand != kLeadingBit; }
+  bool IsZero() const { return Exponent() == 0 && significand == 0; }
+  // Exponent in range and the leading bit set: the only finite nonzero values that the x87's
+  // arithmetic produces, with the subnormals (exponent 0, leading bit clear).
+  bool IsNormal() const { return Exponent() != 0 && !IsSpecial() && LeadingBitSet(); }
+  bool IsSubnormal() const { return Exponent() == 0 && significand != 0 && !LeadingBitSet(); }
+  // Patterns no arithmetic produces: a leading bit that contradicts the exponent field.
+  bool IsUnnormal() const { return Exponent() != 0 && !IsSpecial() && !LeadingBitSet(); }
+  bool IsPseudoDenormal() const { return Exponent() == 0 && LeadingBitSet(); }
+  // |x| < 1 for every pattern with an exponent below that of one (zero and subnormals too).
+  bool MagnitudeBelowOne() const { return Exponent() < kExponentOfOne; }
   bool operator==(const ExtendedBits&) const = default;
 };
 
