@@ -43,7 +43,6 @@
 namespace vadevuz {
 namespace {
 
-constexpr std::uint16_t kExponentOfOne = 0x3FFF;
 constexpr std::uint64_t kDisabled = UINT64_MAX;
 constexpr std::uint64_t kLastIndexTested = std::uint64_t{1} << 62;
 
