@@ -4,6 +4,28 @@
 
 namespace vadevuz::fpu {
 
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+
+namespace {
+constexpr std::uint16_t kPowerUpControlWord = 0x037F;
+thread_local std::uint16_t control_word = kPowerUpControlWord;
+}  // namespace
+
+std::uint16_t ControlWord() { return control_word & kControlWordBits; }
+
+void LoadControlWord(std::uint16_t cw) { control_word = cw; }
+
+void ResetEnvironment() {
+  ClearFlags();
+  LoadControlWord(kHardwareControlWord);
+}
+
+bool IsStartupEnvironment() {
+  return ControlWord() == kHardwareControlWord && (StatusWord() & kAllExceptionFlags) == 0;
+}
+
+#else
+
 void ResetEnvironment() {
   asm volatile("fninit" : : : "memory");
   LoadControlWord(kHardwareControlWord);
@@ -22,6 +44,8 @@ bool IsStartupEnvironment() {
          (env.status & kAllExceptionFlags) == 0 && (env.status & kStackTopBits) == 0 &&
          env.tag == kAllRegistersEmpty;
 }
+
+#endif
 
 void RaiseFault(std::uint16_t status) {
   ResetEnvironment();

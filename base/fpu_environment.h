@@ -1,5 +1,5 @@
 #pragma once
-// The x87 floating-point environment of the program and the detection of its faults.
+// The floating-point environment of the program and the detection of its faults.
 //
 // The program's environment is extended precision, rounding to nearest, flags clear, with
 // invalid operation, division by zero and overflow counting as faults (control word 0x1332).
@@ -7,9 +7,15 @@
 // sticky status flag instead of trapping; the code that performs such operations calls
 // CheckFaults() afterwards, which resets the unit and raises EInvalidOp, EZeroDivide or
 // EOverflow. No trap ever unwinds through code that was not built for it.
+//
+// With the software Extended the same interface works on its per-thread sticky flags, which sit
+// at the status word's bit positions; a per-thread control word holds what was loaded, of which
+// only the masks and the value mean anything (the software type always computes with 64-bit
+// significands, to nearest, everything masked).
 
 #include <cstdint>
 
+#include "base/extended.h"
 #include "base/platform_checks.h"
 
 namespace vadevuz::fpu {
@@ -31,6 +37,22 @@ inline constexpr std::uint16_t kOverflowFlag = 0x0008;
 inline constexpr std::uint16_t kFaultFlags = kInvalidFlag | kZeroDivideFlag | kOverflowFlag;
 inline constexpr std::uint16_t kAllExceptionFlags = 0x007F;
 
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+
+// The control word last loaded on this thread (a new thread starts with the x87's power-up
+// word 0x037F), without its reserved bits.
+std::uint16_t ControlWord();
+void LoadControlWord(std::uint16_t cw);
+
+inline std::uint16_t StatusWord() { return software_fpu::StatusFlags(); }
+
+// Every software operation sets its flags before it returns its value.
+inline std::uint16_t StatusWordAfter(const Extended& /*value*/) { return StatusWord(); }
+
+inline void ClearFlags() { software_fpu::ClearStatusFlags(); }
+
+#else
+
 // The control word without its reserved bits.
 inline std::uint16_t ControlWord() {
   std::uint16_t cw;
@@ -48,13 +70,15 @@ inline std::uint16_t StatusWord() {
 
 // The status word once `value` has been computed: the compiler cannot move the arithmetic
 // that produces `value` past this read.
-inline std::uint16_t StatusWordAfter(const long double& value) {
+inline std::uint16_t StatusWordAfter(const Extended& value) {
   std::uint16_t sw;
   asm volatile("fnstsw %0" : "=a"(sw) : "m"(value));
   return sw;
 }
 
 inline void ClearFlags() { asm volatile("fnclex" : : : "memory"); }
+
+#endif
 
 // Empties the register stack, clears the flags and loads the program's control word. Run at
 // start-up, on every thread that computes, and after every fault.
@@ -69,7 +93,7 @@ bool IsStartupEnvironment();
 [[noreturn]] void RaiseFault(std::uint16_t status);
 
 // Raises the pending fault, if any, once `value` has been computed.
-inline void CheckFaults(const long double& value) {
+inline void CheckFaults(const Extended& value) {
   const std::uint16_t status = StatusWordAfter(value);
   if (status & kFaultFlags) [[unlikely]]
     RaiseFault(status);
@@ -92,7 +116,7 @@ class ScopedMaskedArithmetic {
   ScopedMaskedArithmetic(const ScopedMaskedArithmetic&) = delete;
   ScopedMaskedArithmetic& operator=(const ScopedMaskedArithmetic&) = delete;
 
-  bool OverflowRaised(const long double& value) const {
+  bool OverflowRaised(const Extended& value) const {
     return (StatusWordAfter(value) & kOverflowFlag) != 0;
   }
 
