@@ -11,6 +11,7 @@
 #include "app/file_descriptor_buffer.h"
 #include "app/terminal_progress.h"
 #include "base/errors.h"
+#include "base/extended.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
 #include "series/command/calculation_command.h"
@@ -100,7 +101,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   return options;
 }
 
-std::string HexForm(long double value) {
+std::string HexForm(Extended value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%La", value);
   return buffer;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/extended.h"
 #include "base/fpu_environment.h"
 #include "series/kernel/parallel_summation.h"
 #include "series/kernel/series_sum.h"
@@ -30,18 +31,18 @@ namespace {
 using vadevuz::SummationPlan;
 
 // The summation with no fault checks and no observer: the loop SeriesSum had before its plans.
-[[gnu::noinline]] long double BareSeriesSum(std::int32_t k, long double q, std::uint64_t& terms) {
+[[gnu::noinline]] Extended BareSeriesSum(std::int32_t k, Extended q, std::uint64_t& terms) {
   std::uint64_t n = 1;
-  long double r = 1.0L, sum = 1.0L;
+  Extended r = 1.0_ext, sum = 1.0_ext;
   for (;;) {
     ++n;
-    const long double index = static_cast<long double>(n);
-    long double p = 1.0L;
+    const Extended index = static_cast<Extended>(n);
+    Extended p = 1.0_ext;
     for (std::int32_t j = 0; j < k; ++j) p *= index;
     r *= q;
-    const long double t = p * r;
+    const Extended t = p * r;
     sum += t;
-    if (std::fabs(t) < vadevuz::kStopThreshold) break;
+    if (fabs(t) < vadevuz::kStopThreshold) break;
   }
   terms = n;
   return sum;
@@ -54,7 +55,7 @@ void SetTermCounters(benchmark::State& state, std::uint64_t terms) {
                                                          benchmark::Counter::kInvert);
 }
 
-void RunPlan(benchmark::State& state, std::int32_t k, long double q, SummationPlan plan) {
+void RunPlan(benchmark::State& state, std::int32_t k, Extended q, SummationPlan plan) {
   vadevuz::fpu::ResetEnvironment();
   std::uint64_t terms = 0;
   for (auto _ : state) {
@@ -66,7 +67,7 @@ void RunPlan(benchmark::State& state, std::int32_t k, long double q, SummationPl
 }
 
 // The settled stop with the terms formed on every core (what Fast does when that path is on).
-void RunOnEveryCore(benchmark::State& state, std::int32_t k, long double q) {
+void RunOnEveryCore(benchmark::State& state, std::int32_t k, Extended q) {
   vadevuz::fpu::ResetEnvironment();
   const vadevuz::SettledStop settled(k, q);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
@@ -79,11 +80,11 @@ void RunOnEveryCore(benchmark::State& state, std::int32_t k, long double q) {
   SetTermCounters(state, terms);
 }
 
-void RunBare(benchmark::State& state, std::int32_t k, long double q) {
+void RunBare(benchmark::State& state, std::int32_t k, Extended q) {
   vadevuz::fpu::ResetEnvironment();
   std::uint64_t terms = 0;
   for (auto _ : state) {
-    const long double sum = BareSeriesSum(k, q, terms);
+    const Extended sum = BareSeriesSum(k, q, terms);
     benchmark::DoNotOptimize(sum);
   }
   SetTermCounters(state, terms);
@@ -102,7 +103,7 @@ class WorkerLikeObserver final : public vadevuz::SummationObserver {
   std::atomic<bool> stop_{false};
 };
 
-void RunObserved(benchmark::State& state, std::int32_t k, long double q) {
+void RunObserved(benchmark::State& state, std::int32_t k, Extended q) {
   vadevuz::fpu::ResetEnvironment();
   WorkerLikeObserver observer;
   std::uint64_t terms = 0;
@@ -117,9 +118,9 @@ void RunObserved(benchmark::State& state, std::int32_t k, long double q) {
 
 struct Ratio {
   const char* text;
-  long double value;
+  Extended value;
 };
-constexpr Ratio kLongRatios[] = {{"0.99999", 0.99999L}, {"0.999999", 0.999999L}};
+constexpr Ratio kLongRatios[] = {{"0.99999", 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */}, {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */}};
 constexpr std::int32_t kLongExponents[] = {1, 3, 10};
 constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast", "EveryCore"};
 constexpr SummationPlan kPlans[] = {SummationPlan::Full, SummationPlan::OneThread,
@@ -128,7 +129,7 @@ constexpr SummationPlan kPlans[] = {SummationPlan::Full, SummationPlan::OneThrea
 constexpr struct {
   std::int32_t k;
   Ratio q;
-} kShortSums[] = {{3, {"0.5", 0.5L}}, {10, {"0.9", 0.9L}}};
+} kShortSums[] = {{3, {"0.5", 0.5_ext}}, {10, {"0.9", 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */}}};
 
 std::string CaseName(const char* kind, std::int32_t k, const char* q, const char* plan) {
   return std::string(kind) + "/" + std::to_string(k) + "/" + q + (plan[0] ? "/" : "") + plan;
@@ -155,12 +156,12 @@ void RegisterBenchmarks() {
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
   benchmark::RegisterBenchmark(
       "BM_Plan/10/0.99999999/Fast",
-      [](benchmark::State& state) { RunPlan(state, 10, 0.99999999L, SummationPlan::Fast); })
+      [](benchmark::State& state) { RunPlan(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, SummationPlan::Fast); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark(
       "BM_Plan/10/0.99999999/EveryCore",
-      [](benchmark::State& state) { RunOnEveryCore(state, 10, 0.99999999L); })
+      [](benchmark::State& state) { RunOnEveryCore(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   for (const auto& row : kShortSums) {
@@ -180,15 +181,15 @@ void RegisterBenchmarks() {
   for (const std::int32_t k : {1, 10}) {
     benchmark::RegisterBenchmark(
         CaseName("BM_Checked", k, "0.999", "").c_str(),
-        [k](benchmark::State& state) { RunPlan(state, k, 0.999L, SummationPlan::Full); })
+        [k](benchmark::State& state) { RunPlan(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, SummationPlan::Full); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Observed", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) { RunObserved(state, k, 0.999L); })
+                                 [k](benchmark::State& state) { RunObserved(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Bare", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) { RunBare(state, k, 0.999L); })
+                                 [k](benchmark::State& state) { RunBare(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
   }

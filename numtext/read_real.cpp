@@ -17,7 +17,7 @@ constexpr int kExponentCutOff = 500;
 
 }  // namespace
 
-long double ReadReal(std::string_view text) {
+Extended ReadReal(std::string_view text) {
   const char separator = LocaleDecimalSeparator();
   const fpu::ScopedMaskedArithmetic masked;
   const auto invalid = [text] { RaiseConvertError(MessageId::InvalidFloat, text); };
@@ -36,11 +36,11 @@ long double ReadReal(std::string_view text) {
   }
 
   const std::size_t body = i;
-  long double a = 0.0L;
+  Extended a = 0.0_ext;
   std::int64_t exponent = 0;
   const auto accumulate = [&] {
-    a *= 10.0L;
-    a += static_cast<long double>(text[i] - '0');
+    a *= 10.0_ext;
+    a += static_cast<Extended>(text[i] - '0');
     ++i;
   };
   while (i < end && IsDigit(text[i])) accumulate();

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "base/extended.h"
 // Reading an extended real from a text.
 
 #include <string_view>
@@ -15,6 +17,6 @@ namespace vadevuz {
 // underflow gives a subnormal or zero. A minus sign before zero gives a negative zero.
 // Raises EConvertError "'<text>' is not a valid floating point value", or "Format result
 // longer than 4096 characters" for texts longer than 4058 characters.
-long double ReadReal(std::string_view text);
+Extended ReadReal(std::string_view text);
 
 }  // namespace vadevuz

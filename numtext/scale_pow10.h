@@ -1,4 +1,6 @@
 #pragma once
+
+#include "base/extended.h"
 // The power-of-ten step shared by ReadReal and WriteRealGeneral.
 
 #include <cstdint>
@@ -9,6 +11,6 @@ namespace vadevuz {
 // 10^(32*b), then 10^(512*c) with |e| = 512c + 32b + a: multiplications for e > 0, divisions
 // for e < 0. Returns x for e = 0 and 0 for e <= -5120. Callers pass e < 5120. Runs in the
 // caller's floating-point environment and may overflow or underflow there.
-long double ScalePow10(long double x, std::int64_t e);
+Extended ScalePow10(Extended x, std::int64_t e);
 
 }  // namespace vadevuz

@@ -10,7 +10,7 @@
 namespace vadevuz {
 namespace {
 
-constexpr long double kTwoTo63 = 0x1p63L;
+constexpr Extended kTwoTo63 = 0x1p63_ext;
 
 // floor(log10(2) * 2^16): e2 * kLog10Of2 >> kLog10Shift is floor(e2 * log10(2)) for every
 // exponent of the format.
@@ -21,8 +21,8 @@ constexpr int kLog10Shift = 16;
 // kSignificantDigits by the digit after them.
 constexpr int kIntermediateDigits = 18;
 constexpr int kSignificantDigits = 15;
-constexpr long double kTenTo17 = 1e17L;  // exact: the smallest whole number of 18 digits
-constexpr long double kTenTo18 = 1e18L;  // exact
+constexpr Extended kTenTo17 = 1e17_ext;  // exact: the smallest whole number of 18 digits
+constexpr Extended kTenTo18 = 1e18_ext;  // exact
 static_assert(kIntermediateDigits == DecimalForm::kMaxDigits);
 
 // Texts are fixed for decimal exponents -3..15 (0.0001 <= |value| < 10^15), else scientific.
@@ -31,14 +31,14 @@ constexpr int kHighestFixedExponent = 15;
 constexpr std::size_t kLongestText = 23;  // "-1,23456789012345E-4932"
 
 // Nearest whole number, ties to even, for 0 <= v: adding 2^63 leaves no fraction bits.
-long double NearestWhole(long double v) {
+Extended NearestWhole(Extended v) {
   if (v >= kTwoTo63) return v;
   return (v + kTwoTo63) - kTwoTo63;
 }
 
 }  // namespace
 
-DecimalForm ToDecimalForm(long double x) {
+DecimalForm ToDecimalForm(Extended x) {
   DecimalForm form;
   ExtendedBits bits = BitsOf(x);
   int biased = bits.sign_exponent & kExponentField;
@@ -58,16 +58,16 @@ DecimalForm ToDecimalForm(long double x) {
   }
   if (biased == 0) return form;
 
-  const long double magnitude = FromBits(static_cast<std::uint16_t>(biased), bits.significand);
+  const Extended magnitude = FromBits(static_cast<std::uint16_t>(biased), bits.significand);
   const int e2 = biased - kExponentBias;
   // floor(e2 * log10(2)) + 1; the shift floors negative products too.
   int exponent = ((e2 * kLog10Of2) >> kLog10Shift) + 1;
 
-  long double n = 0.0L;
+  Extended n = 0.0_ext;
   for (;;) {
     n = NearestWhole(ScalePow10(magnitude, kIntermediateDigits - exponent));
     if (n >= kTenTo18) {
-      n = NearestWhole(n / 10.0L);
+      n = NearestWhole(n / 10.0_ext);
       ++exponent;
     }
     if (n >= kTenTo17) break;
@@ -103,7 +103,7 @@ DecimalForm ToDecimalForm(long double x) {
   return form;
 }
 
-std::string WriteRealGeneral(long double x) {
+std::string WriteRealGeneral(Extended x) {
   DecimalForm form;
   {
     const fpu::ScopedMaskedArithmetic masked;

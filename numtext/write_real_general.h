@@ -1,4 +1,6 @@
 #pragma once
+
+#include "base/extended.h"
 // Writing an extended real in the general format with 15 significant digits.
 
 #include <cstdint>
@@ -21,11 +23,11 @@ struct DecimalForm {
 // The 15-digit form of x: 18 digits from ScalePow10, rounded once to 15 by the 16th digit,
 // trailing zeros dropped. Zeros and subnormals (exponent field 0) have no digits. Unnormal
 // bit patterns are normalised first; pseudo-infinities and pseudo-NaNs count as NaNs.
-DecimalForm ToDecimalForm(long double x);
+DecimalForm ToDecimalForm(Extended x);
 
 // "INF", "NAN", "0", or the digits in fixed notation when 0.0001 <= |rounded| < 1e15 and in
 // scientific notation ("1,5E-7", "1E15") otherwise, with LocaleDecimalSeparator(). At most 23
 // characters. Any bit pattern is accepted and no floating-point flag is left raised.
-std::string WriteRealGeneral(long double x);
+std::string WriteRealGeneral(Extended x);
 
 }  // namespace vadevuz

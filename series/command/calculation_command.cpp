@@ -22,9 +22,9 @@ std::string LowerQText() { return WithSeparator("-0", "5"); }
 SeriesInput PrepareCalculation(const CalculationFields& fields) {
   if (fields.q.Text().empty() || fields.q.Text() == "0") fields.q.SetText(DefaultQText());
 
-  const long double x = ReadReal(fields.q.Text());
-  if (x >= 1.0L) fields.q.SetText(UpperQText());
-  if (x <= -1.0L) fields.q.SetText(LowerQText());
+  const Extended x = ReadReal(fields.q.Text());
+  if (x >= 1.0_ext) fields.q.SetText(UpperQText());
+  if (x <= -1.0_ext) fields.q.SetText(LowerQText());
 
   if (fields.k.Text().empty()) fields.k.SetText(kDefaultKText);
   const std::int32_t i = ReadInteger(fields.k.Text());
@@ -38,18 +38,18 @@ SeriesInput PrepareCalculation(const CalculationFields& fields) {
   return input;
 }
 
-long double RoundToFiveDecimals(long double s) {
-  long double v = s * kRoundingScale;
+Extended RoundToFiveDecimals(Extended s) {
+  Extended v = s * kRoundingScale;
   v += kRoundingShift;
   v -= kRoundingShift;
-  const long double r = v * kRoundingUnscale;
+  const Extended r = v * kRoundingUnscale;
   fpu::CheckFaults(r);
   return r;
 }
 
-std::string ResultText(long double rounded) { return "S(k)= " + WriteRealGeneral(rounded); }
+std::string ResultText(Extended rounded) { return "S(k)= " + WriteRealGeneral(rounded); }
 
-void ShowResult(const CalculationFields& fields, long double rounded) {
+void ShowResult(const CalculationFields& fields, Extended rounded) {
   fields.result.SetText(ResultText(rounded));
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "base/extended.h"
 #include "series/kernel/series_sum.h"
 #include "series/command/text_field.h"
 
@@ -23,7 +24,7 @@ struct CalculationFields {
 
 struct SeriesInput {
   std::int32_t k = 0;
-  long double q = 0.0L;
+  Extended q = 0.0_ext;
 };
 
 // Substitute texts, written with LocaleDecimalSeparator().
@@ -41,23 +42,23 @@ inline const std::string kUpperKText = "10";   // k > 10
 SeriesInput PrepareCalculation(const CalculationFields& fields);
 
 // The constants of RoundToFiveDecimals.
-inline constexpr long double kRoundingScale = 100000.0L;                    // exact
-inline constexpr long double kRoundingShift = 0x1.158E460913D00000p+63L;    // 1e19, exact
-inline constexpr long double kRoundingUnscale = 0x1.4F8B588E368F0846p-17L;  // nearest to 1e-5
+inline constexpr Extended kRoundingScale = 100000.0_ext;                    // exact
+inline constexpr Extended kRoundingShift = 0x1.158E460913D00000p+63_ext;    // 1e19, exact
+inline constexpr Extended kRoundingUnscale = 0x1.4F8B588E368F0846p-17_ext;  // nearest to 1e-5
 
 // S rounded to five decimals: (S * 100000 + 1e19 - 1e19) * (nearest extended to 1e-5), each
 // step rounded to extended. The last step multiplies by that constant: dividing by 100000
 // gives other bits.
-long double RoundToFiveDecimals(long double s);
+Extended RoundToFiveDecimals(Extended s);
 
 // "S(k)= " followed by the general format of `rounded`.
-std::string ResultText(long double rounded);
+std::string ResultText(Extended rounded);
 
-void ShowResult(const CalculationFields& fields, long double rounded);
+void ShowResult(const CalculationFields& fields, Extended rounded);
 
 struct EvaluatedSeries {
   SeriesEvaluation evaluation;
-  long double rounded = 0.0L;  // evaluation.sum rounded to five decimals
+  Extended rounded = 0.0_ext;  // evaluation.sum rounded to five decimals
 };
 
 // EvaluateSeries and RoundToFiveDecimals. Touches no field, so it may run on any thread whose

@@ -28,7 +28,7 @@ constexpr std::uint16_t kThresholdExponent = 0x3FDA;  // biased exponent of kSto
 
 // One helper's terms of one block, with what the summing thread needs to know of them.
 struct alignas(64) Share {
-  long double terms[kShareTerms];
+  Extended terms[kShareTerms];
   int first_small = kShareTerms;         // the first term below kStopThreshold
   std::uint16_t faults = 0;              // fault flags the forming thread has raised so far
   std::atomic<std::uint64_t> filled{0};  // number of the block held + 1; 0 while none
@@ -73,13 +73,13 @@ struct Layout {
 // |t| < kStopThreshold, asked of a term just stored: its exponent rules out nearly every term
 // without touching the x87 unit; the rest (near the threshold, infinities and NaNs) are compared
 // as the loop on one thread compares them, raising the same flags.
-[[gnu::always_inline]] inline bool BelowThreshold(const long double& stored) {
+[[gnu::always_inline]] inline bool BelowThreshold(const Extended& stored) {
   std::uint16_t exponent;
   std::memcpy(&exponent, reinterpret_cast<const unsigned char*>(&stored) + 8, 2);
   exponent &= 0x7FFF;
   if (exponent > kThresholdExponent && exponent != 0x7FFF) [[likely]]
     return false;
-  return std::fabs(stored) < kStopThreshold;
+  return fabs(stored) < kStopThreshold;
 }
 
 // Calls step.template operator()<p>() for every position p of a group, in order, each with its
@@ -96,8 +96,8 @@ template <unsigned kStep, typename Step>
 // the power before the block's first term and leaves as that of the next block. The chain, `q`
 // and the power of the index stay in registers: the only store is that of the term.
 template <typename L, unsigned kHelper>
-void FormShare(std::int32_t k, long double q, long double& r, std::uint64_t n, Share& share) {
-  long double chain = r;
+void FormShare(std::int32_t k, Extended q, Extended& r, std::uint64_t n, Share& share) {
+  Extended chain = r;
   int first_small = kShareTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
@@ -114,8 +114,8 @@ void FormShare(std::int32_t k, long double q, long double& r, std::uint64_t n, S
 }
 
 // Advances the chain over a block whose share the summing thread has formed.
-void SkipShare(long double q, long double& r, std::uint64_t terms) {
-  long double chain = r;
+void SkipShare(Extended q, Extended& r, std::uint64_t terms) {
+  Extended chain = r;
   for (std::uint64_t i = 0; i < terms; ++i) chain *= q;
   r = chain;
 }
@@ -127,18 +127,18 @@ void SkipShare(long double q, long double& r, std::uint64_t terms) {
 // the position in the block of the first term formed here below kStopThreshold (or the block's
 // length). With kHelpersReady every helper share is formed: only the thread's own is formed here.
 template <typename L, bool kHelpersReady>
-long double SumBlock(std::int32_t k, long double q, long double& r, std::uint64_t n,
-                     const Share* const* formed, long double sum, std::uint64_t& first_small) {
-  long double chain = r;
+Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
+                     const Share* const* formed, Extended sum, std::uint64_t& first_small) {
+  Extended chain = r;
   std::uint64_t small = L::kBlockTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
       constexpr unsigned kThread = L::Thread(kPosition);
       chain *= q;
       if (kThread == 0 || (!kHelpersReady && formed[kThread] == nullptr)) {
-        const long double t = PowerOfIndex(n + kPosition, k) * chain;
+        const Extended t = PowerOfIndex(n + kPosition, k) * chain;
         sum += t;
-        if (std::fabs(t) < kStopThreshold) [[unlikely]] {
+        if (fabs(t) < kStopThreshold) [[unlikely]] {
           small = std::min<std::uint64_t>(small, std::uint64_t{g} * L::kStep + kPosition);
         }
       } else {
@@ -153,7 +153,7 @@ long double SumBlock(std::int32_t k, long double q, long double& r, std::uint64_
 
 // The term at `position` of a block: read from its share, or formed from `r`, the power it has.
 template <typename L>
-long double TermAt(std::int32_t k, long double r, std::uint64_t n, const Share* const* formed,
+Extended TermAt(std::int32_t k, Extended r, std::uint64_t n, const Share* const* formed,
                    std::uint64_t position) {
   const unsigned in_group = unsigned(position % L::kStep);
   const unsigned thread = L::Thread(in_group);
@@ -165,8 +165,8 @@ long double TermAt(std::int32_t k, long double r, std::uint64_t n, const Share* 
 
 // The terms of a block up to position `stop`, added to `sum` one by one: the end of the series.
 template <typename L>
-long double SumBlockUpTo(std::int32_t k, long double q, long double r, std::uint64_t n,
-                         const Share* const* formed, std::uint64_t stop, long double sum) {
+Extended SumBlockUpTo(std::int32_t k, Extended q, Extended r, std::uint64_t n,
+                         const Share* const* formed, std::uint64_t stop, Extended sum) {
   for (std::uint64_t j = 0; j <= stop; ++j) {
     r *= q;
     sum += TermAt<L>(k, r, n, formed, j);
@@ -176,16 +176,16 @@ long double SumBlockUpTo(std::int32_t k, long double q, long double r, std::uint
 
 // The kernels of a layout, for the thread counts EvaluateSeries uses.
 struct Kernels {
-  using Form = void (*)(std::int32_t, long double, long double&, std::uint64_t, Share&);
-  using Sum = long double (*)(std::int32_t, long double, long double&, std::uint64_t,
-                              const Share* const*, long double, std::uint64_t&);
+  using Form = void (*)(std::int32_t, Extended, Extended&, std::uint64_t, Share&);
+  using Sum = Extended (*)(std::int32_t, Extended, Extended&, std::uint64_t,
+                              const Share* const*, Extended, std::uint64_t&);
   std::uint64_t block_terms;
   Form form[3];  // by helper, from 1
   Sum sum_with_helpers_ready;
   Sum sum;
-  long double (*sum_up_to)(std::int32_t, long double, long double, std::uint64_t,
-                           const Share* const*, std::uint64_t, long double);
-  long double (*term_at)(std::int32_t, long double, std::uint64_t, const Share* const*,
+  Extended (*sum_up_to)(std::int32_t, Extended, Extended, std::uint64_t,
+                           const Share* const*, std::uint64_t, Extended);
+  Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*,
                          std::uint64_t);
   std::uint64_t (*block_position)(unsigned, int);
 };
@@ -267,10 +267,10 @@ bool SpinUntil(Ready ready) {
 }
 
 void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::int32_t k,
-               long double q) {
+               Extended q) {
   const Kernels kernels = KernelsFor(ring.threads());
   fpu::ResetEnvironment();
-  long double r = 1.0L;
+  Extended r = 1.0_ext;
   for (std::uint64_t block = 0;; ++block) {
     const bool free = WaitUntil(
         [&] {
@@ -292,7 +292,7 @@ void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::in
 
 }  // namespace
 
-std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
+std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, Extended q,
                                              SummationObserver* observer,
                                              const SettledStop* settled, unsigned threads) {
   const Kernels kernels = KernelsFor(threads);
@@ -313,8 +313,8 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
   // thread never writes a helper's slot, which a stalled helper may still be writing.
   std::vector<const Share*> formed(threads, nullptr);
   const std::uint64_t block_terms = ring.block_terms();
-  long double r = 1.0L;  // the power before the block's first term
-  long double sum = 1.0L;
+  Extended r = 1.0_ext;  // the power before the block's first term
+  Extended sum = 1.0_ext;
   for (std::uint64_t block = 0;; ++block) {
     std::uint16_t faults = 0;
     std::uint64_t stop = block_terms;
@@ -334,8 +334,8 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
       }
     }
     const std::uint64_t first = ring.FirstIndex(block);
-    const long double r_at_block = r;
-    const long double sum_before_block = sum;
+    const Extended r_at_block = r;
+    const Extended sum_before_block = sum;
     std::uint64_t first_small_here;
     sum = (helpers_ready ? kernels.sum_with_helpers_ready : kernels.sum)(
         k, q, r, first, formed.data(), sum, first_small_here);
@@ -351,7 +351,7 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
     // The block's last term, read before the slots are handed back to the helpers (formed again
     // when this thread formed it: the same operations give the same bits).
     const std::uint64_t n = first + block_terms - 1;
-    const long double last = kernels.term_at(k, r, first, formed.data(), block_terms - 1);
+    const Extended last = kernels.term_at(k, r, first, formed.data(), block_terms - 1);
     ring.consumed.store(block + 1, std::memory_order_release);
     if (settled != nullptr && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/extended.h"
 #include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
 
@@ -16,7 +17,7 @@ namespace vadevuz {
 // called on the calling thread once per block (a few thousand terms). Each helper runs in the
 // program's floating-point environment; all are joined before this returns or throws. Empty
 // when no helper could be started.
-std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
+std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, Extended q,
                                              SummationObserver* observer,
                                              const SettledStop* settled, unsigned threads);
 

@@ -32,14 +32,14 @@ constexpr int kSignificandBits = 64;
 constexpr long kUnitOffset = kExponentBias + kSignificandBits - 1;
 constexpr long kSmallestUnitExponent = 1 - kUnitOffset;
 
-long double Infinity(bool negative) {
+Extended Infinity(bool negative) {
   return FromBits(static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0)),
                   kLeadingBit);
 }
 
 // The extended value nearest to numerator / denominator (denominator > 0), ties to even,
 // subnormal results included: one rounding of the exact quotient.
-long double RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
+Extended RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
   const bool negative = mpz_sgn(numerator) < 0;
   if (mpz_sgn(numerator) == 0) return FromBits(negative ? kSignBit : std::uint16_t{0}, 0);
   Integer magnitude;
@@ -99,9 +99,9 @@ std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32
   return row;
 }
 
-long double SeriesLimit(std::int32_t k, long double q) {
+Extended SeriesLimit(std::int32_t k, Extended q) {
   const fpu::ScopedMaskedArithmetic masked;
-  constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+  constexpr Extended kNaN = kExtendedQuietNaN;
   if (k < 0 || k > kLargestLimitExponent) return kNaN;
   const ExtendedBits fields = BitsOf(q);
   const bool negative = (fields.sign_exponent & kSignBit) != 0;
@@ -112,7 +112,7 @@ long double SeriesLimit(std::int32_t k, long double q) {
   }
   // A leading bit that is clear in a normal exponent: no number to the x87 (unnormal).
   if (field != 0 && (significand & kLeadingBit) == 0) return kNaN;
-  if (significand == 0) return 1.0L;  // every term but the first is 0
+  if (significand == 0) return 1.0_ext;  // every term but the first is 0
   // |q| = significand * 2^exponent exactly.
   long exponent = std::max(field, 1L) - kUnitOffset;
   if (exponent + static_cast<long>(std::bit_width(significand)) > 0) {  // |q| >= 1

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "base/extended.h"
 // The value of the whole infinite series S(k) = sum over n >= 1 of n^k * q^(n-1), from its
 // closed form, correctly rounded: what the truncated summation approximates.
 
@@ -22,6 +24,6 @@ std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32
 // integers: raises no error, returns with the x87 flags clear and the caller's control word
 // unchanged, and its result does not depend on that control word. Allocates (exact integers of
 // up to some 200 000 bits for subnormal q).
-long double SeriesLimit(std::int32_t k, long double q);
+Extended SeriesLimit(std::int32_t k, Extended q);
 
 }  // namespace vadevuz

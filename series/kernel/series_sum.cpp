@@ -23,30 +23,30 @@ namespace {
 constexpr bool kFormOnSeveralThreads = true;
 constexpr std::int32_t kMinParallelExponent = 10;
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
-constexpr long double kMinParallelRatio = 0.9998L;
+constexpr Extended kMinParallelRatio = 0x1.FFE5C91D14E3BCD4p-1_ext /* 0.9998 */;
 // Threads beyond these only carry the chain: the formed share per thread is already smaller
 // than the chain's own latency.
 constexpr unsigned kMaxThreads = 4;
 
 // The loop on the calling thread. With `settle`, it also ends at the end of a block after which
 // no term can change the sum (see settled_stop.cpp).
-SeriesEvaluation SumOnOneThread(std::int32_t k, long double q, SummationObserver* observer,
+SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* observer,
                                 bool settle) {
   // Made at the first block end: a sum shorter than a block does not pay for it.
   std::optional<SettledStop> settled;
   // The first term is 1^k * q^0 = 1 exactly and never stops the summation.
   std::uint64_t n = 1;
-  long double r = 1.0L;
-  long double sum = 1.0L;
-  long double t = 1.0L;
+  Extended r = 1.0_ext;
+  Extended sum = 1.0_ext;
+  Extended t = 1.0_ext;
   for (;;) {
     for (int i = 0; i < kTermsPerCheck; ++i) {
       ++n;
-      const long double p = PowerOfIndex(n, k);
+      const Extended p = PowerOfIndex(n, k);
       r *= q;
       t = p * r;
       sum += t;
-      if (std::fabs(t) < kStopThreshold) {
+      if (fabs(t) < kStopThreshold) {
         fpu::CheckFaults(sum);
         return {sum, n};
       }
@@ -61,11 +61,11 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, long double q, SummationObserver
   }
 }
 
-unsigned ParallelThreads(std::int32_t k, long double q) {
+unsigned ParallelThreads(std::int32_t k, Extended q) {
   // A quick test first, so that short sums pay nothing: below this |q| every count is under
   // kMinParallelTerms. A quiet comparison: a NaN raises no more than the loop raises for it.
   if (!kFormOnSeveralThreads || k < kMinParallelExponent ||
-      !std::isgreaterequal(std::fabs(q), kMinParallelRatio)) {
+      !IsGreaterEqual(fabs(q), kMinParallelRatio)) {
     return 1;
   }
   static const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
@@ -75,12 +75,12 @@ unsigned ParallelThreads(std::int32_t k, long double q) {
 
 }  // namespace
 
-SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver* observer,
+SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* observer,
                                 SummationPlan plan) {
   if (k == 0) {
-    const long double d = 1.0L - q;
+    const Extended d = 1.0_ext - q;
     fpu::CheckFaults(d);
-    const long double s = 1.0L / d;
+    const Extended s = 1.0_ext / d;
     fpu::CheckFaults(s);
     return {s, 0};
   }
@@ -95,6 +95,6 @@ SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver
   return SumOnOneThread(k, q, observer, true);
 }
 
-long double SeriesSum(std::int32_t k, long double q) { return EvaluateSeries(k, q).sum; }
+Extended SeriesSum(std::int32_t k, Extended q) { return EvaluateSeries(k, q).sum; }
 
 }  // namespace vadevuz

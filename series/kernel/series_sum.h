@@ -1,4 +1,6 @@
 #pragma once
+
+#include "base/extended.h"
 // The series S(k) = sum over n >= 1 of n^k * q^(n-1), in extended arithmetic.
 
 #include <cstdint>
@@ -6,13 +8,13 @@
 namespace vadevuz {
 
 // Stopping threshold: the extended value nearest to 1e-11.
-inline constexpr long double kStopThreshold = 0x1.5FD7FE17964955FEp-37L;
+inline constexpr Extended kStopThreshold = 0x1.5FD7FE17964955FEp-37_ext;
 
 // Terms summed between two fault checks (and two observer calls).
 inline constexpr int kTermsPerCheck = 256;
 
 struct SeriesEvaluation {
-  long double sum = 0.0L;
+  Extended sum = 0.0_ext;
   std::uint64_t terms = 0;  // terms this run summed (fewer than the full loop's when it settled
                             // early); 0 for the closed form of k = 0
 };
@@ -52,11 +54,11 @@ class EvaluationInterrupted {};
 // Raises EZeroDivide, EOverflow or EInvalidOp (environment reset first) when the arithmetic
 // faults, the same kind with every plan; a fault ends the summation within a block of terms.
 // Threads started for the summation are joined before it returns or throws.
-SeriesEvaluation EvaluateSeries(std::int32_t k, long double q,
+SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q,
                                 SummationObserver* observer = nullptr,
                                 SummationPlan plan = SummationPlan::Fast);
 
 // The value of the series, as EvaluateSeries.
-long double SeriesSum(std::int32_t k, long double q);
+Extended SeriesSum(std::int32_t k, Extended q);
 
 }  // namespace vadevuz

@@ -53,15 +53,15 @@ bool IsNormal(const ExtendedBits& bits) {
 
 }  // namespace
 
-SettledStop::SettledStop(std::int32_t k, long double q) : first_index_(kDisabled) {
+SettledStop::SettledStop(std::int32_t k, Extended q) : first_index_(kDisabled) {
   if (BitsOf(q).Exponent() >= kExponentOfOne) return;  // |q| >= 1, infinite or NaN
   // Exact for |q| >= 1/2; rounded, but far from the bound, below.
-  const long double eps = 1.0L - std::fabs(q);
+  const Extended eps = 1.0_ext - fabs(q);
   if (!(eps >= kSettledMinDistance)) return;
   first_index_ = static_cast<std::uint64_t>(SettledIndexBound(k, eps)) + 1;
 }
 
-bool SettledStop::Holds(std::uint64_t n, long double sum, long double last_term) const {
+bool SettledStop::Holds(std::uint64_t n, Extended sum, Extended last_term) const {
   if (n < first_index_ || n >= kLastIndexTested) return false;
   const ExtendedBits s = BitsOf(sum);
   const ExtendedBits t = BitsOf(last_term);

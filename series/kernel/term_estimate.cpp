@@ -26,7 +26,7 @@ struct Ratio {
   double log_q = 0.0;  // ln |q|
 };
 
-Ratio RatioOf(long double q) {
+Ratio RatioOf(Extended q) {
   const ExtendedBits bits = BitsOf(q);
   const std::uint64_t significand = bits.significand;
   const int exponent = bits.Exponent();
@@ -106,7 +106,7 @@ double LogSumSize(std::int32_t k, const Ratio& ratio) {
 
 }  // namespace
 
-std::uint64_t EstimateFullTermCount(std::int32_t k, long double q) {
+std::uint64_t EstimateFullTermCount(std::int32_t k, Extended q) {
   if (k <= 0) return 0;
   const Ratio ratio = RatioOf(q);
   if (!ratio.below_one) return kSaturated;
@@ -114,7 +114,7 @@ std::uint64_t EstimateFullTermCount(std::int32_t k, long double q) {
   return FirstIndexBelow(k, ratio, std::log(kThreshold), PeakIndex(k, ratio));
 }
 
-std::uint64_t EstimateTermCount(std::int32_t k, long double q) {
+std::uint64_t EstimateTermCount(std::int32_t k, Extended q) {
   const std::uint64_t full = EstimateFullTermCount(k, q);
   const Ratio ratio = RatioOf(q);
   if (full <= 2 || !(ratio.eps >= static_cast<double>(kSettledMinDistance))) return full;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "base/extended.h"
 // How many terms a summation will take, known before it starts: for progress reports.
 
 #include <cstdint>
@@ -11,9 +13,9 @@ namespace vadevuz {
 // that comes first. For 1 <= k <= 10 and |q| < 1; computed in double from the bits of q, so it
 // runs no x87 instruction. Close to, not always equal to, the count reached. 0 for k = 0
 // (closed form); saturates at 2^62 for |q| so close to 1 that the count would exceed it.
-std::uint64_t EstimateTermCount(std::int32_t k, long double q);
+std::uint64_t EstimateTermCount(std::int32_t k, Extended q);
 
 // The same for the plan Full: the first n >= 2 with n^k * |q|^(n-1) < kStopThreshold.
-std::uint64_t EstimateFullTermCount(std::int32_t k, long double q);
+std::uint64_t EstimateFullTermCount(std::int32_t k, Extended q);
 
 }  // namespace vadevuz

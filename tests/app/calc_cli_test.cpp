@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/terminal_progress.h"
+#include "base/extended.h"
 #include "numtext/decimal_separator.h"
 
 namespace vadevuz {
@@ -90,12 +91,12 @@ TEST(CalcCliTest, TraceLines) {
   const struct {
     const char* q;
     const char* k;
-    long double limit;
+    Extended limit;
   } limits[] = {
-      {"0,9", "10", 0x1.9344A88E471105B8p+57L},
-      {"-0,5", "3", -0x1.2F684BDA12F684BEp-3L},
-      {"-0,9", "2", 0x1.DDBCBE5933D78AB0p-7L},
-      {"0,99", "1", 0x1.3880000000000028p+13L},
+      {"0,9", "10", 0x1.9344A88E471105B8p+57_ext},
+      {"-0,5", "3", -0x1.2F684BDA12F684BEp-3_ext},
+      {"-0,9", "2", 0x1.DDBCBE5933D78AB0p-7_ext},
+      {"0,99", "1", 0x1.3880000000000028p+13_ext},
   };
   for (const auto& row : limits) {
     const CliRun run = Cli({"--trace", "--separator=,", row.q, row.k});

@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-long double Divide(long double a, long double b) {
-  const long double r = a / b;
+Extended Divide(Extended a, Extended b) {
+  const Extended r = a / b;
   fpu::CheckFaults(r);
   return r;
 }
 
-long double Multiply(long double a, long double b) {
-  const long double r = a * b;
+Extended Multiply(Extended a, Extended b) {
+  const Extended r = a * b;
   fpu::CheckFaults(r);
   return r;
 }
@@ -24,12 +25,12 @@ long double Multiply(long double a, long double b) {
 // (1 + 2^-63) + 2^-64 is a tie that goes up to the even 1 + 2^-62. With 53-bit significands
 // all three give 1.
 struct TellingSums {
-  long double tie_down, above_tie, tie_up;
+  Extended tie_down, above_tie, tie_up;
 };
 
 TellingSums SumsUnderTheCurrentControlWord() {
-  volatile long double one = 1.0L, half_unit = 0x1p-64L, three_quarters = 0x3p-65L,
-                       one_and_unit = 1.0L + 0x1p-63L;
+  VolatileExtended one = 1.0_ext, half_unit = 0x1p-64_ext, three_quarters = 0x3p-65_ext,
+                       one_and_unit = 1.0_ext + 0x1p-63_ext;
   return {one + half_unit, one + three_quarters, one_and_unit + half_unit};
 }
 
@@ -40,9 +41,9 @@ TEST(FpuEnvironmentTest, StartupState) {
   // 64-bit significands and rounding to nearest, with the three faults masked in hardware.
   EXPECT_EQ(fpu::ControlWord(), 0x133F);
   const TellingSums sums = SumsUnderTheCurrentControlWord();
-  EXPECT_EQ(sums.tie_down, 1.0L);
-  EXPECT_EQ(sums.above_tie, 1.0L + 0x1p-63L);
-  EXPECT_EQ(sums.tie_up, 1.0L + 0x1p-62L);
+  EXPECT_EQ(sums.tie_down, 1.0_ext);
+  EXPECT_EQ(sums.above_tie, 1.0_ext + 0x1p-63_ext);
+  EXPECT_EQ(sums.tie_up, 1.0_ext + 0x1p-62_ext);
 }
 
 // The sums above see every other precision and rounding mode.
@@ -52,11 +53,11 @@ TEST(FpuEnvironmentTest, TellingSumsSeeOtherModes) {
     std::uint16_t control_word;
     TellingSums sums;
   } rows[] = {
-      {"nearest_64", 0x133F, {1.0L, 1.0L + 0x1p-63L, 1.0L + 0x1p-62L}},
-      {"nearest_53", 0x123F, {1.0L, 1.0L, 1.0L}},
-      {"down_64", 0x173F, {1.0L, 1.0L, 1.0L + 0x1p-63L}},
-      {"up_64", 0x1B3F, {1.0L + 0x1p-63L, 1.0L + 0x1p-63L, 1.0L + 0x1p-62L}},
-      {"toward_zero_64", 0x1F3F, {1.0L, 1.0L, 1.0L + 0x1p-63L}},
+      {"nearest_64", 0x133F, {1.0_ext, 1.0_ext + 0x1p-63_ext, 1.0_ext + 0x1p-62_ext}},
+      {"nearest_53", 0x123F, {1.0_ext, 1.0_ext, 1.0_ext}},
+      {"down_64", 0x173F, {1.0_ext, 1.0_ext, 1.0_ext + 0x1p-63_ext}},
+      {"up_64", 0x1B3F, {1.0_ext + 0x1p-63_ext, 1.0_ext + 0x1p-63_ext, 1.0_ext + 0x1p-62_ext}},
+      {"toward_zero_64", 0x1F3F, {1.0_ext, 1.0_ext, 1.0_ext + 0x1p-63_ext}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -72,7 +73,7 @@ TEST(FpuEnvironmentTest, TellingSumsSeeOtherModes) {
 
 TEST(FpuEnvironmentTest, FaultsBecomeTheirKindsAfterAReset) {
   fpu::ResetEnvironment();
-  volatile long double zero = 0.0L, one = 1.0L, huge = 1e4000L;
+  VolatileExtended zero = 0.0_ext, one = 1.0_ext, huge = 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */;
   EXPECT_THROW(Divide(one, zero), EZeroDivide);
   EXPECT_TRUE(fpu::IsStartupEnvironment());
   EXPECT_THROW(Multiply(huge, huge), EOverflow);
@@ -82,10 +83,10 @@ TEST(FpuEnvironmentTest, FaultsBecomeTheirKindsAfterAReset) {
   // Masked conditions are no fault: an underflow to zero (its flag raised) and an inexact
   // quotient.
   constexpr std::uint16_t kUnderflowFlag = 0x0010;
-  volatile long double tiny = 1e-4000L, three = 3.0L;
-  long double product = 1.0L;
+  VolatileExtended tiny = 0x1.387AE70C9E700B80p-13288_ext /* 1e-4000 */, three = 3.0_ext;
+  Extended product = 1.0_ext;
   EXPECT_NO_THROW(product = Multiply(tiny, tiny));
-  EXPECT_EQ(product, 0.0L);
+  EXPECT_EQ(product, 0.0_ext);
   EXPECT_NE(fpu::StatusWord() & kUnderflowFlag, 0);
   EXPECT_NO_THROW(Divide(one, three));
   fpu::ResetEnvironment();
@@ -97,8 +98,8 @@ TEST(FpuEnvironmentTest, MaskedScopeRestoresTheCaller) {
   {
     fpu::ScopedMaskedArithmetic masked;
     EXPECT_EQ(fpu::ControlWord(), fpu::kHardwareControlWord);
-    volatile long double huge = 1e4000L;
-    const long double inf = huge * huge;
+    VolatileExtended huge = 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */;
+    const Extended inf = huge * huge;
     EXPECT_TRUE(masked.OverflowRaised(inf));
   }
   EXPECT_EQ(fpu::ControlWord(), 0x0F3F);

@@ -32,24 +32,24 @@ TEST_F(ReadRealTest, AcceptedTextsWithComma) {
   const ScopedDecimalSeparator comma(',');
   const struct {
     const char* text;
-    long double value;
+    Extended value;
   } rows[] = {
-      {"  2,5  ", 2.5L},
-      {"-2,5", -2.5L},
-      {"+,5", 0.5L},
-      {",", 0.0L},
-      {"5,", 5.0L},
-      {"1,5E-3", 0.0015L},
-      {"1e3", 1000.0L},
-      {"1E", 1.0L},
-      {"1E+", 1.0L},
-      {"1E-", 1.0L},
-      {"1E-4999", 0.0L},
-      {"0E4999", 0.0L},
-      {"1E0499", 1e19L * 1e480L},  // leading zeros of the exponent do not count
-      {"0,1", 0.1L},
-      {"123456789,0123456789", 123456789.0123456789L},
-      {"9999999999999999999", 9999999999999999999.0L},
+      {"  2,5  ", 2.5_ext},
+      {"-2,5", -2.5_ext},
+      {"+,5", 0.5_ext},
+      {",", 0.0_ext},
+      {"5,", 5.0_ext},
+      {"1,5E-3", 0x1.89374BC6A7EF9DB2p-10_ext /* 0.0015 */},
+      {"1e3", 1000.0_ext},
+      {"1E", 1.0_ext},
+      {"1E+", 1.0_ext},
+      {"1E-", 1.0_ext},
+      {"1E-4999", 0.0_ext},
+      {"0E4999", 0.0_ext},
+      {"1E0499", 1e19_ext * 0x1.707DB1B80F2B44C4p+1594_ext /* 1e480 */},  // leading zeros of the exponent do not count
+      {"0,1", 0x1.999999999999999Ap-4_ext /* 0.1 */},
+      {"123456789,0123456789", 0x1.D6F34540CA4587C8p+26_ext /* 123456789.0123456789 */},
+      {"9999999999999999999", 9999999999999999999.0_ext},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -61,17 +61,17 @@ TEST_F(ReadRealTest, AcceptedTextsWithComma) {
 TEST_F(ReadRealTest, LargeExponentsFollowTheScalingSteps) {
   const ScopedDecimalSeparator comma(',');
   // 10^500 = 10^20 * 10^480 and 1.1e4932 = 11 * 10^3 * 10^320 * 10^4608, one rounding each.
-  volatile long double e20 = 1e20L, e480 = 1e480L, e3 = 1e3L, e320 = 1e320L, e4608 = 1e4608L;
+  VolatileExtended e20 = 1e20_ext, e480 = 0x1.707DB1B80F2B44C4p+1594_ext /* 1e480 */, e3 = 1e3_ext, e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */, e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
   EXPECT_TRUE(SameBits(ReadReal("1E500"), e20 * e480));
-  EXPECT_TRUE(SameBits(ReadReal("1,1E4932"), ((11.0L * e3) * e320) * e4608));
+  EXPECT_TRUE(SameBits(ReadReal("1,1E4932"), ((11.0_ext * e3) * e320) * e4608));
 }
 
 TEST_F(ReadRealTest, MinusZeroIsNegativeZero) {
   const ScopedDecimalSeparator comma(',');
-  const long double zero = ReadReal("-0");
-  EXPECT_EQ(zero, 0.0L);
-  EXPECT_TRUE(std::signbit(zero));
-  EXPECT_FALSE(std::signbit(ReadReal("0")));
+  const Extended zero = ReadReal("-0");
+  EXPECT_EQ(zero, 0.0_ext);
+  EXPECT_TRUE(signbit(zero));
+  EXPECT_FALSE(signbit(ReadReal("0")));
 }
 
 TEST_F(ReadRealTest, RefusedTextsWithComma) {
@@ -100,26 +100,26 @@ TEST_F(ReadRealTest, ExponentEndsAtTheDigitThatReachesFiveHundred) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf(text), "'" + std::string(text) + "' is not a valid floating point value");
   }
-  EXPECT_TRUE(SameBits(ReadReal("1E-4999"), 0.0L));
-  EXPECT_TRUE(SameBits(ReadReal("3E-500"), ScalePow10(3.0L, -500)));
+  EXPECT_TRUE(SameBits(ReadReal("1E-4999"), 0.0_ext));
+  EXPECT_TRUE(SameBits(ReadReal("3E-500"), ScalePow10(3.0_ext, -500)));
 }
 
 TEST_F(ReadRealTest, SeparatorDecidesTheFraction) {
   const ScopedDecimalSeparator point('.');
-  EXPECT_EQ(ReadReal("0.5"), 0.5L);
+  EXPECT_EQ(ReadReal("0.5"), 0.5_ext);
   EXPECT_EQ(ErrorOf("0,5"), "'0,5' is not a valid floating point value");
 }
 
 TEST_F(ReadRealTest, LongTextsAndTheMessageLimit) {
   const ScopedDecimalSeparator comma(',');
-  EXPECT_EQ(ReadReal(std::string(5000, '0')), 0.0L);
-  EXPECT_EQ(ReadReal("0," + std::string(100000, '0') + "1E999"), 0.0L);
+  EXPECT_EQ(ReadReal(std::string(5000, '0')), 0.0_ext);
+  EXPECT_EQ(ReadReal("0," + std::string(100000, '0') + "1E999"), 0.0_ext);
   const std::string longest = std::string(4057, '0') + "x";  // 4058 characters
   EXPECT_EQ(ErrorOf(longest), "'" + longest + "' is not a valid floating point value");
   EXPECT_EQ(ErrorOf(longest + "x"), "Format result longer than 4096 characters");
   // Digits accumulate up to the largest finite value; one more digit overflows.
-  const long double huge = ReadReal("1" + std::string(4931, '0'));
-  EXPECT_TRUE(std::isfinite(huge) && huge > 1e4930L);
+  const Extended huge = ReadReal("1" + std::string(4931, '0'));
+  EXPECT_TRUE(IsFinite(huge) && huge > 0x1.136C69CE8ADFF43Ap+16377_ext /* 1e4930 */);
   EXPECT_EQ(ErrorOf("1" + std::string(4933, '0')), "Format result longer than 4096 characters");
   EXPECT_EQ(ErrorOf("1" + std::string(4000, '0') + "E933"),
             "'1" + std::string(4000, '0') + "E933' is not a valid floating point value");
@@ -129,7 +129,7 @@ TEST_F(ReadRealTest, LeavesTheEnvironmentClean) {
   const ScopedDecimalSeparator comma(',');
   EXPECT_THROW(ReadReal("1E4999"), EConvertError);
   EXPECT_TRUE(fpu::IsStartupEnvironment());
-  EXPECT_EQ(ReadReal("1E-4999"), 0.0L);
+  EXPECT_EQ(ReadReal("1E-4999"), 0.0_ext);
   EXPECT_TRUE(fpu::IsStartupEnvironment());
 }
 
@@ -151,8 +151,8 @@ TEST_F(ReadRealTest, ExactRangeMatchesCorrectRounding) {
     std::string c_text = text;
     text[static_cast<std::size_t>(point)] = ',';
     c_text[static_cast<std::size_t>(point)] = '.';
-    const long double expected = std::strtold(c_text.c_str(), nullptr);
-    const long double got = ReadReal(text);
+    const Extended expected = std::strtold(c_text.c_str(), nullptr);
+    const Extended got = ReadReal(text);
     ASSERT_TRUE(SameBits(got, expected))
         << text << ": " << std::hexfloat << got << " != " << expected;
   }

@@ -19,10 +19,10 @@ using test_support::SameBits;
 // library's correctly rounded strtold, and 10^0..10^27 with exact products.
 TEST(ScalePow10Test, TableEntriesAreNearestPowers) {
   fpu::ResetEnvironment();
-  long double exact = 1.0L;
+  Extended exact = 1.0_ext;
   for (int e = 0; e <= 27; ++e) {
-    EXPECT_TRUE(SameBits(ScalePow10(1.0L, e), exact)) << e;
-    exact *= 10.0L;
+    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, e), exact)) << e;
+    exact *= 10.0_ext;
   }
   std::vector<int> entries;
   for (int a = 28; a < 32; ++a) entries.push_back(a);
@@ -30,15 +30,15 @@ TEST(ScalePow10Test, TableEntriesAreNearestPowers) {
   for (int c = 1; c < 10; ++c) entries.push_back(512 * c);
   for (int e : entries) {
     const std::string text = "1e" + std::to_string(e);
-    EXPECT_TRUE(SameBits(ScalePow10(1.0L, e), std::strtold(text.c_str(), nullptr))) << e;
+    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, e), std::strtold(text.c_str(), nullptr))) << e;
     // 1 / entry, one rounded division.
-    volatile long double entry = ScalePow10(1.0L, e);
-    EXPECT_TRUE(SameBits(ScalePow10(1.0L, -e), 1.0L / entry)) << -e;
+    VolatileExtended entry = ScalePow10(1.0_ext, e);
+    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, -e), 1.0_ext / entry)) << -e;
   }
 }
 
 // The extended value nearest to 10^n, from the C library's correctly rounded strtold.
-long double NearestPowerOfTen(int n) {
+Extended NearestPowerOfTen(int n) {
   return std::strtold(("1e" + std::to_string(n)).c_str(), nullptr);
 }
 
@@ -49,13 +49,13 @@ TEST(ScalePow10Test, EachStepIsOneRoundedOperation) {
   fpu::ResetEnvironment();
   std::mt19937_64 random(7);
   for (int i = 0; i < 100; ++i) {
-    const long double x = test_support::FromBits(0x3FFF, random() | 0x8000000000000000u);
+    const Extended x = test_support::FromBits(0x3FFF, random() | 0x8000000000000000u);
     for (const int n : {1, 3, 7, 19, 27, 28, 31, 32, 45, 64, 480, 511, 512, 1000, 4931}) {
       SCOPED_TRACE(n);
       const int a = n % 32, b = n / 32 % 16, c = n / 512;
-      volatile long double small = NearestPowerOfTen(a), middle = NearestPowerOfTen(32 * b),
+      VolatileExtended small = NearestPowerOfTen(a), middle = NearestPowerOfTen(32 * b),
                            large = NearestPowerOfTen(512 * c);
-      long double up = x * small, down = x / small;
+      Extended up = x * small, down = x / small;
       if (b > 0) {
         up *= middle;
         down /= middle;
@@ -72,14 +72,14 @@ TEST(ScalePow10Test, EachStepIsOneRoundedOperation) {
 
 TEST(ScalePow10Test, StepsAreSmallThenMiddleThenLarge) {
   fpu::ResetEnvironment();
-  volatile long double e3 = 1e3L, e320 = 1e320L, e4608 = 1e4608L;
-  const long double x = 1.1L;
+  VolatileExtended e3 = 1e3_ext, e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */, e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
+  const Extended x = 0x1.199999999999999Ap+0_ext /* 1.1 */;
   EXPECT_TRUE(SameBits(ScalePow10(x, 4931), ((x * e3) * e320) * e4608));
   EXPECT_TRUE(SameBits(ScalePow10(x, -4931), ((x / e3) / e320) / e4608));
   EXPECT_TRUE(SameBits(ScalePow10(x, 0), x));
-  EXPECT_EQ(ScalePow10(x, -5120), 0.0L);
-  EXPECT_EQ(ScalePow10(x, -1000000), 0.0L);
-  EXPECT_GT(ScalePow10(1.0L, -4940), 0.0L);  // subnormal, not cut off
+  EXPECT_EQ(ScalePow10(x, -5120), 0.0_ext);
+  EXPECT_EQ(ScalePow10(x, -1000000), 0.0_ext);
+  EXPECT_GT(ScalePow10(1.0_ext, -4940), 0.0_ext);  // subnormal, not cut off
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ using test_support::SameBits;
 
 TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironment) {
   fpu::ResetEnvironment();
-  const SeriesInput input{10, 0.9L};
+  const SeriesInput input{10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */};
   const EvaluatedSeries here = EvaluateRounded(input);
   // The worker sets up its own environment: the caller's rounding mode does not leak into it.
   fpu::LoadControlWord(0x0F3F);  // round toward zero
@@ -66,7 +66,7 @@ TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironmen
 TEST(BackgroundEvaluationTest, InterruptEndsALongRun) {
   OutcomeBox box;
   // About 3e10 terms: minutes if it were not interrupted.
-  BackgroundEvaluation evaluation({10, 0.99999999L}, box.Sink());
+  BackgroundEvaluation evaluation({10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */}, box.Sink());
   while (evaluation.TermsDone() < 100000) std::this_thread::yield();
   evaluation.Interrupt();
   EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Interrupted);
@@ -78,7 +78,7 @@ TEST(BackgroundEvaluationTest, PercentDoneFollowsTheTermsDone) {
   OutcomeBox box;
   // About 3.3e8 terms by the estimate (where the sum, about 1e14, settles), so the run passes
   // 2% of the estimate long before it ends.
-  BackgroundEvaluation evaluation({1, 0.9999999L}, box.Sink());
+  BackgroundEvaluation evaluation({1, 0x1.FFFFFCA501ACA86Ap-1_ext /* 0.9999999 */}, box.Sink());
   const std::uint64_t estimate = evaluation.EstimatedTerms();
   ASSERT_GT(estimate, 300000000u);
   while (evaluation.TermsDone() < estimate / 50 && !box.Ready()) std::this_thread::yield();
@@ -98,7 +98,7 @@ TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
   const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   std::atomic<int> worker{caller};
   OutcomeBox box;
-  const BackgroundEvaluation evaluation({3, 0.5L}, [&](const BackgroundOutcome& outcome) {
+  const BackgroundEvaluation evaluation({3, 0.5_ext}, [&](const BackgroundOutcome& outcome) {
     worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     box.Sink()(outcome);
   });
@@ -109,13 +109,13 @@ TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
 
 TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {
   OutcomeBox box;
-  { const BackgroundEvaluation evaluation({10, 0.99999999L}, box.Sink()); }
+  { const BackgroundEvaluation evaluation({10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */}, box.Sink()); }
   EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Interrupted);
 }
 
 TEST(BackgroundEvaluationTest, FaultsTravelAsTheirKind) {
   OutcomeBox box;
-  const BackgroundEvaluation evaluation({0, 1.0L}, box.Sink());
+  const BackgroundEvaluation evaluation({0, 1.0_ext}, box.Sink());
   const BackgroundOutcome outcome = box.Wait();
   ASSERT_EQ(outcome.status, BackgroundOutcome::Status::Failed);
   EXPECT_THROW(std::rethrow_exception(outcome.error), EZeroDivide);

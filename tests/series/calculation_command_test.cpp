@@ -107,7 +107,7 @@ TEST_F(CalculationCommandTest, WorkedTable) {
 }
 
 TEST_F(CalculationCommandTest, RoundingConstantsHaveTheirBits) {
-  EXPECT_EQ(kRoundingScale, 100000.0L);
+  EXPECT_EQ(kRoundingScale, 100000.0_ext);
   const test_support::ExtendedBits shift = test_support::BitsOf(kRoundingShift);
   EXPECT_EQ(shift.sign_exponent, 0x403E);
   EXPECT_EQ(shift.significand, 0x8AC7230489E80000u);
@@ -121,35 +121,35 @@ TEST_F(CalculationCommandTest, RoundingConstantsHaveTheirBits) {
 TEST_F(CalculationCommandTest, RoundToFiveDecimalsBitForBit) {
   const struct {
     const char* name;
-    long double s;
-    long double rounded;
+    Extended s;
+    Extended rounded;
   } rows[] = {
       // 3 * (nearest to 1e-5) is not the nearest to 3e-5: the unscale multiplies.
-      {"three_units", 0x1.F75104D551D68C6Ap-16L, 0x1.F75104D551D68C68p-16L},
-      {"0.000123", 0x1.01F31F46ED245B2Ap-13L, 0x1.F75104D551D68C68p-14L},
-      {"1.000015", 0x1.0000FBA8826AA8ECp+0L, 0x1.00014F8B588E368Ep+0L},
-      {"five_units", 0x1.A36E2EB1C432CA58p-15L, 0x1.A36E2EB1C432CA58p-15L},
-      {"below_half_unit_negative", -0x1.0C6F7A0B5ED8D36Cp-18L, 0.0L},
-      {"above_half_unit_negative", -0x1.92A737110E453D20p-18L, -0x1.4F8B588E368F0846p-17L},
-      {"quarter_unit", 0x1.4F8B588E368F0846p-19L, 0.0L},
+      {"three_units", 0x1.F75104D551D68C6Ap-16_ext, 0x1.F75104D551D68C68p-16_ext},
+      {"0.000123", 0x1.01F31F46ED245B2Ap-13_ext, 0x1.F75104D551D68C68p-14_ext},
+      {"1.000015", 0x1.0000FBA8826AA8ECp+0_ext, 0x1.00014F8B588E368Ep+0_ext},
+      {"five_units", 0x1.A36E2EB1C432CA58p-15_ext, 0x1.A36E2EB1C432CA58p-15_ext},
+      {"below_half_unit_negative", -0x1.0C6F7A0B5ED8D36Cp-18_ext, 0.0_ext},
+      {"above_half_unit_negative", -0x1.92A737110E453D20p-18_ext, -0x1.4F8B588E368F0846p-17_ext},
+      {"quarter_unit", 0x1.4F8B588E368F0846p-19_ext, 0.0_ext},
       // Halves of a unit go to the even neighbour.
-      {"half_unit_to_zero", 0x1.4F8B588E368F0846p-18L, 0.0L},
-      {"one_and_a_half_units_to_two", 0x1.F75104D551D68C6Ap-17L, 0x1.4F8B588E368F0846p-16L},
-      {"two_and_a_half_units_to_two", 0x1.A36E2EB1C432CA58p-16L, 0x1.4F8B588E368F0846p-16L},
-      {"minus_one_and_a_half_units", -0x1.F75104D551D68C6Ap-17L, -0x1.4F8B588E368F0846p-16L},
+      {"half_unit_to_zero", 0x1.4F8B588E368F0846p-18_ext, 0.0_ext},
+      {"one_and_a_half_units_to_two", 0x1.F75104D551D68C6Ap-17_ext, 0x1.4F8B588E368F0846p-16_ext},
+      {"two_and_a_half_units_to_two", 0x1.A36E2EB1C432CA58p-16_ext, 0x1.4F8B588E368F0846p-16_ext},
+      {"minus_one_and_a_half_units", -0x1.F75104D551D68C6Ap-17_ext, -0x1.4F8B588E368F0846p-16_ext},
       // Sums of the worked values.
-      {"k1_half_sum", 0x1.FFFFFFFFFA600000p+1L, 0x1.0000000000000000p+2L},
-      {"k3_minus_half_sum", -0x1.2F684BD9F6E4A000p-3L, -0x1.2F694467381D7DC0p-3L},
-      {"k10_half_sum", 0x1.860B22C000000006p+28L, 0x1.860B22C000000000p+28L},
-      {"12345.678905", 0x1.81CD6E65BEA0BA20p+13L, 0x1.81CD6E631F8A0902p+13L},
-      {"-2000000.0000049", -0x1.E848000005235570p+20L, -0x1.E848000000000000p+20L},
+      {"k1_half_sum", 0x1.FFFFFFFFFA600000p+1_ext, 0x1.0000000000000000p+2_ext},
+      {"k3_minus_half_sum", -0x1.2F684BD9F6E4A000p-3_ext, -0x1.2F694467381D7DC0p-3_ext},
+      {"k10_half_sum", 0x1.860B22C000000006p+28_ext, 0x1.860B22C000000000p+28_ext},
+      {"12345.678905", 0x1.81CD6E65BEA0BA20p+13_ext, 0x1.81CD6E631F8A0902p+13_ext},
+      {"-2000000.0000049", -0x1.E848000005235570p+20_ext, -0x1.E848000000000000p+20_ext},
       // Beyond 7.7e17 units the shifted value keeps halves; beyond 2^64 it loses whole units.
-      {"below_minus_7.8e12", -0x1.C6050EAC0007E6B4p+42L, -0x1.C6050EAC0007E6B0p+42L},
-      {"k10_0.9_sum", 0x1.9344A88E471105B0p+57L, 0x1.9344A88E471105AEp+57L},
+      {"below_minus_7.8e12", -0x1.C6050EAC0007E6B4p+42_ext, -0x1.C6050EAC0007E6B0p+42_ext},
+      {"k10_0.9_sum", 0x1.9344A88E471105B0p+57_ext, 0x1.9344A88E471105AEp+57_ext},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const long double rounded = RoundToFiveDecimals(row.s);
+    const Extended rounded = RoundToFiveDecimals(row.s);
     EXPECT_TRUE(test_support::SameBits(rounded, row.rounded))
         << std::hexfloat << rounded << " != " << row.rounded;
   }
@@ -160,17 +160,17 @@ TEST_F(CalculationCommandTest, SmallResultsAreWrittenAsRounded) {
   // 0.00001..0.00009 are written in scientific form; below half a unit the result is 0, a
   // positive zero also for negative sums.
   const struct {
-    long double s;
+    Extended s;
     const char* text;
   } rows[] = {
-      {0.00005L, "S(k)= 5E-5"},    {0.000123L, "S(k)= 0.00012"}, {-0.000004L, "S(k)= 0"},
-      {-0.000006L, "S(k)= -1E-5"}, {2.5e-6L, "S(k)= 0"},         {0.0001L, "S(k)= 0.0001"},
+      {0x1.A36E2EB1C432CA58p-15_ext /* 0.00005 */, "S(k)= 5E-5"},    {0x1.01F31F46ED245B2Ap-13_ext /* 0.000123 */, "S(k)= 0.00012"}, {-0x1.0C6F7A0B5ED8D36Cp-18_ext /* 0.000004 */, "S(k)= 0"},
+      {-0x1.92A737110E453D20p-18_ext /* 0.000006 */, "S(k)= -1E-5"}, {0x1.4F8B588E368F0846p-19_ext /* 2.5e-6 */, "S(k)= 0"},         {0x1.A36E2EB1C432CA58p-14_ext /* 0.0001 */, "S(k)= 0.0001"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    const long double rounded = RoundToFiveDecimals(row.s);
+    const Extended rounded = RoundToFiveDecimals(row.s);
     EXPECT_EQ(ResultText(rounded), row.text);
-    EXPECT_FALSE(rounded == 0.0L && std::signbit(rounded)) << "a negative zero";
+    EXPECT_FALSE(rounded == 0.0_ext && signbit(rounded)) << "a negative zero";
   }
 }
 
@@ -236,7 +236,7 @@ TEST_F(CalculationCommandTest, FinalReadingsTakeTheSubstitutedTexts) {
   const ScopedDecimalSeparator comma(',');
   MemoryFields fields("7", "20");
   const CalculationOutcome outcome = RunCalculationCommand({fields.q, fields.k, fields.result});
-  EXPECT_EQ(outcome.input.q, 0.5L);
+  EXPECT_EQ(outcome.input.q, 0.5_ext);
   EXPECT_EQ(outcome.input.k, 10);
   EXPECT_EQ(outcome.evaluated.evaluation.terms, 105u);
 }

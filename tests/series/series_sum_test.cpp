@@ -24,22 +24,22 @@ class SeriesSumTest : public ::testing::Test {
 struct WorkedValue {
   const char* name;
   std::int32_t k;
-  long double q;
+  Extended q;
   std::uint64_t terms;
-  long double sum;
+  Extended sum;
 };
 
 constexpr WorkedValue kWorkedValues[] = {
-    {"k0_half", 0, 0.5L, 0, 0x1p+1L},
-    {"k1_half", 1, 0.5L, 43, 0x1.FFFFFFFFFA600000p+1L},
-    {"k3_half", 3, 0.5L, 55, 0x1.9FFFFFFFFFA56760p+5L},
-    {"k3_minus_half", 3, -0.5L, 55, -0x1.2F684BD9F6E4A000p-3L},
-    {"k10_half", 10, 0.5L, 105, 0x1.860B22C000000006p+28L},
-    {"k10_minus_half", 10, -0.5L, 105, 0x1.9F935F666C96CB42p+4L},
-    {"k2_minus_0_9", 2, -0.9L, 353, 0x1.DDBCBE5BBFA0B9B2p-7L},
-    {"k10_0_9", 10, 0.9L, 886, 0x1.9344A88E471105B0p+57L},
-    {"k1_zero", 1, 0.0L, 2, 1.0L},
-    {"k0_zero", 0, 0.0L, 0, 1.0L},
+    {"k0_half", 0, 0.5_ext, 0, 0x1p+1_ext},
+    {"k1_half", 1, 0.5_ext, 43, 0x1.FFFFFFFFFA600000p+1_ext},
+    {"k3_half", 3, 0.5_ext, 55, 0x1.9FFFFFFFFFA56760p+5_ext},
+    {"k3_minus_half", 3, -0.5_ext, 55, -0x1.2F684BD9F6E4A000p-3_ext},
+    {"k10_half", 10, 0.5_ext, 105, 0x1.860B22C000000006p+28_ext},
+    {"k10_minus_half", 10, -0.5_ext, 105, 0x1.9F935F666C96CB42p+4_ext},
+    {"k2_minus_0_9", 2, -0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, 353, 0x1.DDBCBE5BBFA0B9B2p-7_ext},
+    {"k10_0_9", 10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, 886, 0x1.9344A88E471105B0p+57_ext},
+    {"k1_zero", 1, 0.0_ext, 2, 1.0_ext},
+    {"k0_zero", 0, 0.0_ext, 0, 1.0_ext},
 };
 
 TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
@@ -65,22 +65,22 @@ TEST_F(SeriesSumTest, ThresholdIsNearestExtendedToOneE11) {
 TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
   const struct {
     const char* name;
-    long double q;
+    Extended q;
     int equal_term;  // the index n of the term p * r that equals the threshold
     std::uint64_t terms;
-    long double sum;
+    Extended sum;
   } rows[] = {
       // Term 2 is 2q; term 3 (about 7.5e-23) vanishes in the sum.
-      {"second_term_equal", kStopThreshold / 2, 2, 3, 0x1.000000000AFEBFF0p+0L},
+      {"second_term_equal", kStopThreshold / 2, 2, 3, 0x1.000000000AFEBFF0p+0_ext},
       // Term 4 is 4q^3; term 5 (about 1.7e-15) changes the sum by some 16 000 units.
-      {"fourth_term_equal", 0x1.1CA097D356791DD6p-13L, 4, 5, 0x1.0011CAF6DFBCD60Ap+0L},
+      {"fourth_term_equal", 0x1.1CA097D356791DD6p-13_ext, 4, 5, 0x1.0011CAF6DFBCD60Ap+0_ext},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    volatile long double q = row.q;
-    long double r = 1.0L;
+    VolatileExtended q = row.q;
+    Extended r = 1.0_ext;
     for (int n = 1; n < row.equal_term; ++n) r *= q;
-    ASSERT_EQ(static_cast<long double>(row.equal_term) * r, kStopThreshold);
+    ASSERT_EQ(static_cast<Extended>(row.equal_term) * r, kStopThreshold);
     const SeriesEvaluation result = EvaluateSeries(1, row.q, nullptr, SummationPlan::Full);
     EXPECT_EQ(result.terms, row.terms);
     EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
@@ -90,19 +90,19 @@ TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
 
 // Carrying q^(n-1) over gives the same bits as recomputing it from 1 for every term.
 TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
-  for (const long double q : {0.97L, -0.93L, 0.5L}) {
+  for (const Extended q : {0x1.F0A3D70A3D70A3D8p-1_ext /* 0.97 */, -0x1.DC28F5C28F5C28F6p-1_ext /* 0.93 */, 0.5_ext}) {
     for (std::int32_t k : {1, 4, 10}) {
-      long double sum = 0.0L;
+      Extended sum = 0.0_ext;
       std::uint64_t n = 0;
       for (;;) {
         ++n;
-        long double p = 1.0L;
-        for (std::int32_t j = 0; j < k; ++j) p *= static_cast<long double>(n);
-        long double r = 1.0L;
+        Extended p = 1.0_ext;
+        for (std::int32_t j = 0; j < k; ++j) p *= static_cast<Extended>(n);
+        Extended r = 1.0_ext;
         for (std::uint64_t j = 1; j < n; ++j) r *= q;
-        const long double t = p * r;
+        const Extended t = p * r;
         sum += t;
-        if (std::fabs(t) < kStopThreshold) break;
+        if (fabs(t) < kStopThreshold) break;
       }
       const SeriesEvaluation result = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
       EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << static_cast<double>(q);
@@ -114,7 +114,7 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
 }
 
 template <typename Kind>
-bool Raises(std::int32_t k, long double q) {
+bool Raises(std::int32_t k, Extended q) {
   try {
     SeriesSum(k, q);
   } catch (const Kind&) {
@@ -125,17 +125,17 @@ bool Raises(std::int32_t k, long double q) {
 }
 
 TEST_F(SeriesSumTest, FaultsRaiseTheirKindAndResetTheEnvironment) {
-  const long double nan = std::numeric_limits<long double>::signaling_NaN();
+  const Extended nan = kExtendedSignalingNaN;
   const struct {
     const char* name;
-    bool (*raises)(std::int32_t, long double);
+    bool (*raises)(std::int32_t, Extended);
     std::int32_t k;
-    long double q;
+    Extended q;
   } rows[] = {
-      {"one_over_zero", Raises<EZeroDivide>, 0, 1.0L},
+      {"one_over_zero", Raises<EZeroDivide>, 0, 1.0_ext},
       // Outside the range callers keep to: the powers of q grow until they overflow.
-      {"growing_powers", Raises<EOverflow>, 1, 3.0L},
-      {"alternating_growing_powers", Raises<EOverflow>, 2, -3.0L},
+      {"growing_powers", Raises<EOverflow>, 1, 3.0_ext},
+      {"alternating_growing_powers", Raises<EOverflow>, 2, -3.0_ext},
       {"nan_summed", Raises<EInvalidOp>, 3, nan},
       {"nan_closed_form", Raises<EInvalidOp>, 0, nan},
   };
@@ -145,18 +145,18 @@ TEST_F(SeriesSumTest, FaultsRaiseTheirKindAndResetTheEnvironment) {
     EXPECT_TRUE(fpu::IsStartupEnvironment());
   }
   // The next evaluation is as in a fresh program.
-  EXPECT_TRUE(SameBits(SeriesSum(3, 0.5L), 0x1.9FFFFFFFFFA56760p+5L));
+  EXPECT_TRUE(SameBits(SeriesSum(3, 0.5_ext), 0x1.9FFFFFFFFFA56760p+5_ext));
 }
 
 // A q below the normal range (ReadReal gives one for 1E-4940) is no fault: the second term
 // 2^10 * q is subnormal too, vanishes in the sum and ends it. (An underflow proper cannot
 // arise here: a term small enough to underflow comes only after one below the threshold.)
 TEST_F(SeriesSumTest, SubnormalRatioIsNoFault) {
-  const long double q = 0x1p-16440L;
-  ASSERT_LT(q, std::numeric_limits<long double>::min());
+  const Extended q = 0x1p-16440_ext;
+  ASSERT_LT(q, kExtendedMinNormal);
   const SeriesEvaluation result = EvaluateSeries(10, q);
   EXPECT_EQ(result.terms, 2u);
-  EXPECT_EQ(result.sum, 1.0L);
+  EXPECT_EQ(result.sum, 1.0_ext);
   EXPECT_EQ(fpu::StatusWord() & fpu::kFaultFlags, 0);
 }
 
@@ -177,13 +177,13 @@ class CountingObserver : public SummationObserver {
 
 TEST_F(SeriesSumTest, ObserverSeesProgressAndCanStop) {
   CountingObserver runs_to_end(UINT64_MAX);
-  const SeriesEvaluation result = EvaluateSeries(10, 0.9L, &runs_to_end, SummationPlan::Full);
+  const SeriesEvaluation result = EvaluateSeries(10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, &runs_to_end, SummationPlan::Full);
   EXPECT_EQ(result.terms, 886u);
   EXPECT_EQ(runs_to_end.calls_, 886 / kTermsPerCheck);
   EXPECT_EQ(runs_to_end.last_, 1u + 3u * kTermsPerCheck);
 
   CountingObserver stops(1000);
-  EXPECT_THROW(EvaluateSeries(10, 0.999L, &stops), EvaluationInterrupted);
+  EXPECT_THROW(EvaluateSeries(10, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, &stops), EvaluationInterrupted);
   EXPECT_GE(stops.last_, 1000u);
   EXPECT_LT(stops.last_, 1000u + kTermsPerCheck);
 }

@@ -29,29 +29,29 @@ class SummationPlansTest : public ::testing::Test {
 struct PlanCase {
   const char* name;
   std::int32_t k;
-  long double q;
+  Extended q;
   bool settles_early;  // the settled stop sums fewer terms than the full loop
 };
 
 // Each case runs in well under 10^7 terms.
 constexpr PlanCase kCases[] = {
-    {"k10_0_9999", 10, 0.9999L, true},
-    {"k10_minus_0_9999", 10, -0.9999L, true},
-    {"k5_0_9999", 5, 0.9999L, true},
-    {"k7_minus_0_9999", 7, -0.9999L, true},
-    {"k3_0_99999", 3, 0.99999L, true},
-    {"k2_minus_0_99999", 2, -0.99999L, false},  // the sum stays small: never settles
-    {"k10_0_9", 10, 0.9L, true},
+    {"k10_0_9999", 10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+    {"k10_minus_0_9999", 10, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+    {"k5_0_9999", 5, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+    {"k7_minus_0_9999", 7, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+    {"k3_0_99999", 3, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true},
+    {"k2_minus_0_99999", 2, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, false},  // the sum stays small: never settles
+    {"k10_0_9", 10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, true},
     // k = 1: the sum, about 1e10, settles only shortly before the threshold is met.
-    {"k1_0_99999", 1, 0.99999L, true},
-    {"k1_0_999", 1, 0.999L, false},
+    {"k1_0_99999", 1, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true},
+    {"k1_0_999", 1, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, false},
     // 1 / (1 - q)^2 = 2^34 exactly: the sum comes up to 2^34 from below and stays below it.
-    {"k1_limit_power_of_two", 1, 1.0L - 0x1p-17L, true},
+    {"k1_limit_power_of_two", 1, 1.0_ext - 0x1p-17_ext, true},
     // The limit a little above 2^34: the sum crosses 2^34 at term 4 089 135 of 5 350 489.
-    {"k1_crosses_power_of_two_late", 1, 0xf.fff80000000004p-4L, true},
-    {"k4_tiny_q", 4, 1e-6L, false},
-    {"k2_zero", 2, 0.0L, false},
-    {"k10_subnormal_q", 10, 0x1p-16440L, false},
+    {"k1_crosses_power_of_two_late", 1, 0xf.fff80000000004p-4_ext, true},
+    {"k4_tiny_q", 4, 0x1.0C6F7A0B5ED8D36Cp-20_ext /* 1e-6 */, false},
+    {"k2_zero", 2, 0.0_ext, false},
+    {"k10_subnormal_q", 10, 0x1p-16440_ext, false},
 };
 
 TEST_F(SummationPlansTest, SettledStopGivesTheSumOfTheFullLoop) {
@@ -105,13 +105,13 @@ std::string ErrorKind(const std::function<void()>& evaluate) {
 TEST_F(SummationPlansTest, FaultsOnThreadsRaiseTheKindOfOneThread) {
   const struct {
     std::int32_t k;
-    long double q;
-  } rows[] = {{10, 2.0L},
-              {10, -2.0L},
-              {10, 1e4000L},
-              {3, -std::numeric_limits<long double>::infinity()},
-              {2, std::numeric_limits<long double>::signaling_NaN()},
-              {2, std::numeric_limits<long double>::quiet_NaN()}};
+    Extended q;
+  } rows[] = {{10, 2.0_ext},
+              {10, -2.0_ext},
+              {10, 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */},
+              {3, -kExtendedInfinity},
+              {2, kExtendedSignalingNaN},
+              {2, kExtendedQuietNaN}};
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.q));
     const std::string one =
@@ -124,7 +124,7 @@ TEST_F(SummationPlansTest, FaultsOnThreadsRaiseTheKindOfOneThread) {
     EXPECT_EQ(ErrorKind([&] { EvaluateSeries(row.k, row.q); }), one);
     EXPECT_TRUE(fpu::IsStartupEnvironment());
   }
-  EXPECT_EQ(ErrorKind([] { EvaluateSeries(10, 2.0L); }), typeid(EOverflow).name());
+  EXPECT_EQ(ErrorKind([] { EvaluateSeries(10, 2.0_ext); }), typeid(EOverflow).name());
 }
 
 int ThreadsOfThisProcess() {
@@ -157,15 +157,15 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
   // About 3e10 terms: it ends only by the observer.
   for (unsigned threads : {2u, 3u}) {
     StopAfter observer(5);
-    const SettledStop settled(10, 0.99999999L);
-    EXPECT_THROW(SumOnThreads(10, 0.99999999L, &observer, &settled, threads),
+    const SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
+    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, threads),
                  EvaluationInterrupted);
     EXPECT_GT(observer.last_terms, 0u);
     EXPECT_LT(observer.last_terms, 100'000u);
     EXPECT_EQ(ThreadsOfThisProcess(), before);
   }
   StopAfter observer(3);
-  EXPECT_THROW(EvaluateSeries(10, 0.99999999L, &observer), EvaluationInterrupted);
+  EXPECT_THROW(EvaluateSeries(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer), EvaluationInterrupted);
   EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 

@@ -35,7 +35,7 @@ struct ExpectedCommand {
   std::string q_text;  // the fields as the command leaves them
   std::string k_text;
   std::string error;  // the EConvertError's message, empty when the command gets through
-  long double q = 0.0L;
+  Extended q = 0.0_ext;
   std::int32_t k = 0;
   std::string violation;  // a reader that breaks its own property on the way
 };
@@ -45,7 +45,7 @@ ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed
   ExpectedCommand expected;
   expected.q_text = q_typed;
   expected.k_text = k_typed;
-  const auto read_q = [&]() -> std::optional<long double> {
+  const auto read_q = [&]() -> std::optional<Extended> {
     const RealReading reading = ExpectedRealReading(expected.q_text, separator);
     if (!reading.violation.empty()) expected.violation = reading.violation;
     if (!reading.value) expected.error = ExpectedRealRefusal(expected.q_text);
@@ -58,10 +58,10 @@ ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed
   };
 
   if (expected.q_text.empty() || expected.q_text == "0") expected.q_text = "0" + sep + "001";
-  const std::optional<long double> x = read_q();
+  const std::optional<Extended> x = read_q();
   if (!x) return expected;
-  if (*x >= 1.0L) expected.q_text = "0" + sep + "5";
-  if (*x <= -1.0L) expected.q_text = "-0" + sep + "5";
+  if (*x >= 1.0_ext) expected.q_text = "0" + sep + "5";
+  if (*x <= -1.0_ext) expected.q_text = "-0" + sep + "5";
 
   if (expected.k_text.empty()) expected.k_text = "0";
   const std::optional<std::int32_t> i = read_k();
@@ -69,7 +69,7 @@ ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed
   if (*i > 10) expected.k_text = "10";
   if (*i < 0) expected.k_text = "0";
 
-  const std::optional<long double> q = read_q();
+  const std::optional<Extended> q = read_q();
   if (!q) return expected;
   const std::optional<std::int32_t> k = read_k();
   if (!k) return expected;
@@ -80,31 +80,31 @@ ExpectedCommand ExpectCommand(std::string_view q_typed, std::string_view k_typed
 
 // The summation written out plainly, with q^(n-1) carried over from term to term and the threshold
 // built from its bits; nothing when it needs more than `max_terms` terms.
-std::optional<SeriesEvaluation> PlainSum(std::int32_t k, long double q, std::uint64_t max_terms) {
-  if (k == 0) return SeriesEvaluation{1.0L / (1.0L - q), 0};
-  const long double threshold = FromBits(0x3FDA, 0xAFEBFF0BCB24AAFFu);  // nearest to 1e-11
-  long double sum = 0.0L;
-  long double r = 1.0L;
+std::optional<SeriesEvaluation> PlainSum(std::int32_t k, Extended q, std::uint64_t max_terms) {
+  if (k == 0) return SeriesEvaluation{1.0_ext / (1.0_ext - q), 0};
+  const Extended threshold = FromBits(0x3FDA, 0xAFEBFF0BCB24AAFFu);  // nearest to 1e-11
+  Extended sum = 0.0_ext;
+  Extended r = 1.0_ext;
   for (std::uint64_t n = 1; n <= max_terms; ++n) {
-    long double p = 1.0L;
-    for (std::int32_t j = 0; j < k; ++j) p *= static_cast<long double>(n);
+    Extended p = 1.0_ext;
+    for (std::int32_t j = 0; j < k; ++j) p *= static_cast<Extended>(n);
     if (n > 1) r *= q;
-    const long double t = p * r;
+    const Extended t = p * r;
     sum += t;
-    if (std::fabs(t) < threshold) return SeriesEvaluation{sum, n};
+    if (fabs(t) < threshold) return SeriesEvaluation{sum, n};
   }
   return std::nullopt;
 }
 
 // Below this many units of the fifth decimal, adding and taking away 10^19 leaves the nearest
 // whole number of units; above, a coarser grid.
-constexpr long double kExactRoundingUnits = 7.7e17L;
+constexpr Extended kExactRoundingUnits = 7.7e17_ext;
 
 // How far the five-decimal rounding may move s on the coarser grid: half a unit of the fifth
 // decimal, plus the rounding of s * 100000 + 10^19 and of the scalings.
-long double RoundingTolerance(long double s) {
-  const long double scaled = std::fabs(s) * 100000.0L;
-  return (0.5L + (scaled + 1e19L) * 0x1p-64L) * 1e-5L * 1.001L + std::fabs(s) * 0x1p-60L;
+Extended RoundingTolerance(Extended s) {
+  const Extended scaled = fabs(s) * 100000.0_ext;
+  return (0.5_ext + (scaled + 1e19_ext) * 0x1p-64_ext) * 0x1.4F8B588E368F0846p-17_ext /* 1e-5 */ * 0x1.004189374BC6A7F0p+0_ext /* 1.001 */ + fabs(s) * 0x1p-60_ext;
 }
 
 std::string HexOrNothing(const std::optional<SeriesEvaluation>& sum) {
@@ -169,7 +169,7 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
     return seen + " but summed k " + std::to_string(outcome->input.k) + ", q " +
            Hex(outcome->input.q) + " instead of " + Hex(expected.q);
   if (!fields.result.Visible()) return seen + " with the result field hidden";
-  const long double sum = outcome->evaluated.evaluation.sum;
+  const Extended sum = outcome->evaluated.evaluation.sum;
   if (plain) {
     const SeriesEvaluation full =
         EvaluateSeries(expected.k, expected.q, nullptr, SummationPlan::Full);
@@ -183,18 +183,18 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
 
   // The rounding: the nearest whole number of units of the fifth decimal (ties to even) times
   // the extended value nearest to 1e-5, as long as the shift by 10^19 keeps whole units.
-  const long double rounded = outcome->evaluated.rounded;
-  const long double units = sum * 100000.0L;
-  if (std::fabs(units) < kExactRoundingUnits) {
-    const long double unscale = FromBits(0x3FEE, 0xA7C5AC471B478423u);  // nearest to 1e-5
-    const long double expected_rounded = std::nearbyint(units) * unscale;
+  const Extended rounded = outcome->evaluated.rounded;
+  const Extended units = sum * 100000.0_ext;
+  if (fabs(units) < kExactRoundingUnits) {
+    const Extended unscale = FromBits(0x3FEE, 0xA7C5AC471B478423u);  // nearest to 1e-5
+    const Extended expected_rounded = std::nearbyint(units) * unscale;
     if (!SameBits(rounded, expected_rounded))
       return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded) + ", expected " +
              Hex(expected_rounded);
-  } else if (!(std::fabs(rounded - sum) <= RoundingTolerance(sum))) {
+  } else if (!(fabs(rounded - sum) <= RoundingTolerance(sum))) {
     return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded);
   }
-  if (rounded == 0.0L && std::signbit(rounded)) return seen + ": the result is a negative zero";
+  if (rounded == 0.0_ext && signbit(rounded)) return seen + ": the result is a negative zero";
 
   const std::string result = fields.result.Text();
   if (result != "S(k)= " + WriteRealGeneral(rounded))

@@ -122,8 +122,8 @@ std::optional<std::int32_t> ParseIntegerText(std::string_view text) {
 using test_support::SameBits;
 
 // The value the bits of an unnormal or normal number denote, from its significand alone.
-long double MagnitudeOfBits(int biased, std::uint64_t significand) {
-  return std::ldexp(static_cast<long double>(significand), biased - 16383 - 63);
+Extended MagnitudeOfBits(int biased, std::uint64_t significand) {
+  return std::ldexp(static_cast<Extended>(significand), biased - 16383 - 63);
 }
 
 // A WriteRealGeneral text other than INF, NAN and 0: [-]digits[separator digits][E[-]digits],
@@ -193,7 +193,7 @@ constexpr int kIntermediateDigits = 18;  // digits the writer computes before ro
 // The writer takes that decision on its 18-digit intermediate, which carries the roundings of
 // up to three scaling steps and of its division by ten (under two units of the 18th digit),
 // so within two units of the 18th digit around one half both forms are allowed.
-std::vector<Decimal> ExpectedDecimals(long double magnitude) {
+std::vector<Decimal> ExpectedDecimals(Extended magnitude) {
   constexpr int kPrinted = 30;  // significant digits printed, far beyond the intermediate's
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*Le", kPrinted - 1, magnitude);
@@ -244,7 +244,7 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-std::string Hex(long double value) {
+std::string Hex(Extended value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%La", value);
   return buffer;
@@ -262,7 +262,7 @@ std::string ExpectedIntegerRefusal(std::string_view text) {
 
 std::string CheckReadReal(std::string_view text, char separator) {
   const ScopedStartupEnvironment environment;
-  std::optional<long double> value;
+  std::optional<Extended> value;
   std::string error;
   {
     const ScopedDecimalSeparator chosen(separator);
@@ -280,31 +280,31 @@ std::string CheckReadReal(std::string_view text, char separator) {
     if (error != ExpectedRealRefusal(text)) return call + " refused with \"" + error + "\"";
     if (!real) return {};
     // Only an overflow of the digits or of the value refuses a text of the syntax.
-    const long double nearest = std::strtold(real->c_text.c_str(), nullptr);
-    if (real->exact || (real->significant.size() < 4932 && std::fabs(nearest) < 1e4931L))
+    const Extended nearest = std::strtold(real->c_text.c_str(), nullptr);
+    if (real->exact || (real->significant.size() < 4932 && fabs(nearest) < 0x1.584784422D97F148p+16380_ext /* 1e4931 */))
       return call + " refused a text of the accepted syntax, value " + Hex(nearest);
     return {};
   }
   if (!real) return call + " accepted a text outside the syntax as " + Hex(*value);
-  if (!std::isfinite(*value)) return call + " gave " + Hex(*value);
-  if (std::signbit(*value) != real->negative) return call + " gave the wrong sign " + Hex(*value);
+  if (!IsFinite(*value)) return call + " gave " + Hex(*value);
+  if (signbit(*value) != real->negative) return call + " gave the wrong sign " + Hex(*value);
 
-  const long double nearest = std::strtold(real->c_text.c_str(), nullptr);
+  const Extended nearest = std::strtold(real->c_text.c_str(), nullptr);
   if (real->exact) {
     if (!SameBits(*value, nearest))
       return call + " gave " + Hex(*value) + ", the nearest value is " + Hex(nearest);
     return {};
   }
   if (real->x <= -5120) {
-    if (*value != 0.0L) return call + " gave " + Hex(*value) + " for a scale below 10^-5120";
+    if (*value != 0.0_ext) return call + " gave " + Hex(*value) + " for a scale below 10^-5120";
     return {};
   }
   // Two roundings per digit, three table entries, three scaling steps and strtold's rounding.
-  const long double magnitude = std::fabs(nearest);
-  if (magnitude >= 1e-4900L && magnitude <= 1e4900L) {
-    const long double tolerance =
-        static_cast<long double>(real->significant.size() + 6) * 0x1p-63L * magnitude;
-    if (std::fabs(*value - nearest) > tolerance)
+  const Extended magnitude = fabs(nearest);
+  if (magnitude >= 0x1.7769BEAD75EC52E4p-16278_ext /* 1e-4900 */ && magnitude <= 0x1.5D24084EB26F4982p+16277_ext /* 1e4900 */) {
+    const Extended tolerance =
+        static_cast<Extended>(real->significant.size() + 6) * 0x1p-63_ext * magnitude;
+    if (fabs(*value - nearest) > tolerance)
       return call + " gave " + Hex(*value) + ", too far from " + Hex(nearest);
   }
   return {};
@@ -355,7 +355,7 @@ std::string CheckReadInteger(std::string_view text) {
 std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t significand,
                                   char separator) {
   const ScopedStartupEnvironment environment;
-  const long double x = test_support::FromBits(sign_exponent, significand);
+  const Extended x = test_support::FromBits(sign_exponent, significand);
   std::string text;
   {
     const ScopedDecimalSeparator chosen(separator);
@@ -376,7 +376,7 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
     if (text != expected) return call + ", expected " + expected;
     return {};
   }
-  const long double magnitude = biased == 0 ? 0.0L : MagnitudeOfBits(biased, significand);
+  const Extended magnitude = biased == 0 ? 0.0_ext : MagnitudeOfBits(biased, significand);
   if (magnitude < LDBL_MIN) {
     if (text != "0") return call + ", expected 0 for a value below the normal range";
     return {};
@@ -385,14 +385,14 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
   if (const std::string fault = FormatFault(text, separator); !fault.empty())
     return call + " has " + fault;
   if ((text[0] == '-') != negative) return call + " has the wrong sign";
-  long double back = 0.0L;
+  Extended back = 0.0_ext;
   try {
     const ScopedDecimalSeparator chosen(separator);
     back = ReadReal(text);
   } catch (const EConvertError& e) {
     return call + " cannot be read back: " + e.Message();
   }
-  if (std::signbit(back) != negative) return call + " reads back with the other sign";
+  if (signbit(back) != negative) return call + " reads back with the other sign";
 
   const Decimal written = DecimalOfText(text, separator);
   const std::vector<Decimal> allowed = ExpectedDecimals(magnitude);

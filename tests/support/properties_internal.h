@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/extended.h"
 #include "base/fpu_environment.h"
 
 namespace vadevuz::properties {
@@ -14,7 +15,7 @@ namespace vadevuz::properties {
 std::string Printable(std::string_view text);
 
 // The value in C's %La form.
-std::string Hex(long double value);
+std::string Hex(Extended value);
 
 // The messages a refusal of `text` must carry.
 std::string ExpectedRealRefusal(std::string_view text);
@@ -29,7 +30,7 @@ std::optional<std::int32_t> IntegerOfText(std::string_view text);
 // accumulated roundings decide and CheckReadReal holds within their bound. `violation` is
 // CheckReadReal's verdict on the text.
 struct RealReading {
-  std::optional<long double> value;
+  std::optional<Extended> value;
   std::string violation;
 };
 RealReading ExpectedRealReading(std::string_view text, char separator);

@@ -187,8 +187,8 @@ void FrameTest::faultReportedAfterReset() {
   // A real division by zero, detected the way the calculation detects it.
   testing::BoxCatcher catcher;
   RunGuarded([] {
-    volatile long double zero = 0.0L;
-    const long double quotient = 1.0L / zero;
+    VolatileExtended zero = 0.0_ext;
+    const Extended quotient = 1.0_ext / zero;
     fpu::CheckFaults(quotient);
   });
   QCOMPARE(catcher.Seen().size(), std::size_t{1});
@@ -252,3 +252,4 @@ void FrameTest::lastResortBox() {
 
 VADEVUZ_UI_TEST_MAIN(vadevuz::FrameTest)
 #include "frame_test.moc"
+#include "tests/support/bits.h"
