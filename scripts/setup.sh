@@ -17,7 +17,11 @@ packages=(
   valgrind clang-14 clang libclang-rt-14-dev llvm-14
   # the window driven in a real X server: server, window manager, input, read-back, geometry
   xvfb openbox xdotool xclip wmctrl x11-utils python3 python3-xlib time
+  # the arm64 cross build, its tests run under emulation (binfmt-support registers qemu-user)
+  g++-aarch64-linux-gnu qemu-user binfmt-support
 )
+# The arm64 libraries of the cross build, beside the host's (multiarch).
+arm64_packages=(libgmp-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,9 +30,22 @@ for package in "${packages[@]}"; do
   fi
 done
 
+if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+  missing+=("${arm64_packages[@]}")
+else
+  for package in "${arm64_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+fi
+
+# Installing arm64 packages runs their triggers on this host, where some print
+# "Exec format error" (glib, gdk-pixbuf): harmless, the cross build only links against them.
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
