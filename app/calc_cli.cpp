@@ -14,6 +14,7 @@
 #include "base/extended.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
+#include "numtext/hex_form.h"
 #include "series/command/calculation_command.h"
 #include "series/command/memory_field.h"
 #include "series/kernel/series_limit.h"
@@ -99,12 +100,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   if (options.help || options.version) return options;
   if (options.operands.size() != (options.batch ? 0u : 2u)) return std::nullopt;
   return options;
-}
-
-std::string HexForm(Extended value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", value);
-  return buffer;
 }
 
 // The report of one calculation: the fields as the command left them, and either the

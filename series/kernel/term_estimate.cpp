@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
 // The threshold in double, converted when compiling: no x87 operation at run time.
-constexpr double kThreshold = static_cast<double>(kStopThreshold);
+const double kThreshold = ToDouble(kStopThreshold);
 constexpr double kLn2 = 0.69314718055994530942;
 
 // q as the estimate needs it, read from its bits, so that no x87 instruction runs (a conversion
@@ -117,7 +117,7 @@ std::uint64_t EstimateFullTermCount(std::int32_t k, Extended q) {
 std::uint64_t EstimateTermCount(std::int32_t k, Extended q) {
   const std::uint64_t full = EstimateFullTermCount(k, q);
   const Ratio ratio = RatioOf(q);
-  if (full <= 2 || !(ratio.eps >= static_cast<double>(kSettledMinDistance))) return full;
+  if (full <= 2 || !(ratio.eps >= ToDouble(kSettledMinDistance))) return full;
   const double first_settled = SettledIndexBound(k, ratio.eps);
   // The stop is tested at the end of a block, on a term below a quarter of the sum's spacing,
   // 2^(exponent - 63), and not below the threshold.

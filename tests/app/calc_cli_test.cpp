@@ -15,6 +15,7 @@
 #include "app/terminal_progress.h"
 #include "base/extended.h"
 #include "numtext/decimal_separator.h"
+#include "tests/support/c_library_oracle.h"
 
 namespace vadevuz {
 namespace {
@@ -100,7 +101,7 @@ TEST(CalcCliTest, TraceLines) {
   };
   for (const auto& row : limits) {
     const CliRun run = Cli({"--trace", "--separator=,", row.q, row.k});
-    EXPECT_EQ(std::strtold(TraceValue(run.out, "limit").c_str(), nullptr), row.limit) << run.out;
+    EXPECT_EQ(test_support::NearestExtended(TraceValue(run.out, "limit")), row.limit) << run.out;
   }
 }
 

@@ -46,7 +46,9 @@ TEST(FpuEnvironmentTest, StartupState) {
   EXPECT_EQ(sums.tie_up, 1.0_ext + 0x1p-62_ext);
 }
 
-// The sums above see every other precision and rounding mode.
+#if !defined(VADEVUZ_SOFTWARE_EXTENDED)
+// The sums above see every other precision and rounding mode of the x87 (the software type
+// has only the program's).
 TEST(FpuEnvironmentTest, TellingSumsSeeOtherModes) {
   const struct {
     const char* name;
@@ -70,6 +72,8 @@ TEST(FpuEnvironmentTest, TellingSumsSeeOtherModes) {
     EXPECT_EQ(sums.tie_up, row.sums.tie_up);
   }
 }
+
+#endif
 
 TEST(FpuEnvironmentTest, FaultsBecomeTheirKindsAfterAReset) {
   fpu::ResetEnvironment();

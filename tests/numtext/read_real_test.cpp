@@ -12,6 +12,7 @@
 #include "numtext/decimal_separator.h"
 #include "numtext/scale_pow10.h"
 #include "tests/support/bits.h"
+#include "tests/support/c_library_oracle.h"
 #include "tests/support/conversion_error.h"
 
 namespace vadevuz {
@@ -151,7 +152,7 @@ TEST_F(ReadRealTest, ExactRangeMatchesCorrectRounding) {
     std::string c_text = text;
     text[static_cast<std::size_t>(point)] = ',';
     c_text[static_cast<std::size_t>(point)] = '.';
-    const Extended expected = std::strtold(c_text.c_str(), nullptr);
+    const Extended expected = test_support::NearestExtended(c_text);
     const Extended got = ReadReal(text);
     ASSERT_TRUE(SameBits(got, expected))
         << text << ": " << std::hexfloat << got << " != " << expected;

@@ -9,6 +9,7 @@
 
 #include "base/fpu_environment.h"
 #include "tests/support/bits.h"
+#include "tests/support/c_library_oracle.h"
 
 namespace vadevuz {
 namespace {
@@ -30,7 +31,7 @@ TEST(ScalePow10Test, TableEntriesAreNearestPowers) {
   for (int c = 1; c < 10; ++c) entries.push_back(512 * c);
   for (int e : entries) {
     const std::string text = "1e" + std::to_string(e);
-    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, e), std::strtold(text.c_str(), nullptr))) << e;
+    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, e), test_support::NearestExtended(text))) << e;
     // 1 / entry, one rounded division.
     VolatileExtended entry = ScalePow10(1.0_ext, e);
     EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, -e), 1.0_ext / entry)) << -e;
@@ -39,7 +40,7 @@ TEST(ScalePow10Test, TableEntriesAreNearestPowers) {
 
 // The extended value nearest to 10^n, from the C library's correctly rounded strtold.
 Extended NearestPowerOfTen(int n) {
-  return std::strtold(("1e" + std::to_string(n)).c_str(), nullptr);
+  return test_support::NearestExtended("1e" + std::to_string(n));
 }
 
 // Each step is one rounded multiplication, or for a negative exponent one rounded division:

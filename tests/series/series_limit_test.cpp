@@ -9,15 +9,10 @@
 
 #include "base/extended.h"
 #include "base/fpu_environment.h"
+#include "numtext/hex_form.h"
 
 namespace vadevuz {
 namespace {
-
-std::string Hex(Extended x) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", x);
-  return buffer;
-}
 
 TEST(SeriesLimitTest, EulerianCoefficients) {
   using Row = std::array<std::uint64_t, kLargestLimitExponent>;
@@ -269,8 +264,8 @@ TEST(SeriesLimitTest, CorrectlyRoundedAgainstExactRationals) {
   for (const auto& row : rows) {
     const Extended limit = SeriesLimit(row.k, row.q);
     EXPECT_TRUE(limit == row.limit && signbit(limit) == signbit(row.limit))
-        << "k=" << row.k << " q=" << Hex(row.q) << ": " << Hex(limit) << " instead of "
-        << Hex(row.limit);
+        << "k=" << row.k << " q=" << HexForm(row.q) << ": " << HexForm(limit) << " instead of "
+        << HexForm(row.limit);
   }
   EXPECT_TRUE(fpu::IsStartupEnvironment());
 }
@@ -280,10 +275,10 @@ TEST(SeriesLimitTest, OutsideTheRange) {
   constexpr Extended kNaN = kExtendedQuietNaN;
   fpu::ResetEnvironment();
   for (const Extended q : {1.0_ext, 1.5_ext, 0x1p16383_ext, kInfinity}) {
-    EXPECT_EQ(SeriesLimit(3, q), kInfinity) << Hex(q);
+    EXPECT_EQ(SeriesLimit(3, q), kInfinity) << HexForm(q);
   }
   for (const Extended q : {-1.0_ext, -3.0_ext, -kInfinity, kNaN}) {
-    EXPECT_TRUE(IsNaN(SeriesLimit(3, q))) << Hex(q);
+    EXPECT_TRUE(IsNaN(SeriesLimit(3, q))) << HexForm(q);
   }
   EXPECT_TRUE(IsNaN(SeriesLimit(-1, 0.5_ext)));
   EXPECT_TRUE(IsNaN(SeriesLimit(11, 0.5_ext)));
@@ -303,7 +298,7 @@ TEST(SeriesLimitTest, OwnEnvironment) {
   const std::uint16_t control = fpu::ControlWord();
   const std::uint16_t status = fpu::StatusWord();
   fpu::ResetEnvironment();
-  EXPECT_EQ(Hex(again), Hex(expected));
+  EXPECT_EQ(HexForm(again), HexForm(expected));
   EXPECT_TRUE(IsNaN(outside));
   EXPECT_EQ(control, kOtherControlWord & fpu::kControlWordBits);
   EXPECT_EQ(status & fpu::kAllExceptionFlags, 0);

@@ -105,10 +105,10 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
         if (fabs(t) < kStopThreshold) break;
       }
       const SeriesEvaluation result = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
-      EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << static_cast<double>(q);
-      EXPECT_TRUE(SameBits(result.sum, sum)) << "k=" << k << " q=" << static_cast<double>(q);
+      EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << ToDouble(q);
+      EXPECT_TRUE(SameBits(result.sum, sum)) << "k=" << k << " q=" << ToDouble(q);
       EXPECT_TRUE(SameBits(EvaluateSeries(k, q).sum, sum))
-          << "k=" << k << " q=" << static_cast<double>(q);
+          << "k=" << k << " q=" << ToDouble(q);
     }
   }
 }

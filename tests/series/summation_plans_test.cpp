@@ -113,7 +113,7 @@ TEST_F(SummationPlansTest, FaultsOnThreadsRaiseTheKindOfOneThread) {
               {2, kExtendedSignalingNaN},
               {2, kExtendedQuietNaN}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(static_cast<double>(row.q));
+    SCOPED_TRACE(ToDouble(row.q));
     const std::string one =
         ErrorKind([&] { EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full); });
     EXPECT_NE(one, "none");

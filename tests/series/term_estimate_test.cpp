@@ -35,7 +35,7 @@ TEST(TermEstimateTest, CloseToTheCountsOfBothStops) {
               {10, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, 0.05},
               {7, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, 0.05}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(testing::Message() << "k=" << row.k << " q=" << static_cast<double>(row.q));
+    SCOPED_TRACE(testing::Message() << "k=" << row.k << " q=" << ToDouble(row.q));
     const std::uint64_t settled =
         EvaluateSeries(row.k, row.q, nullptr, SummationPlan::OneThread).terms;
     const std::uint64_t full = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full).terms;
@@ -77,7 +77,7 @@ TEST(TermEstimateTest, RaisesNoX87Flag) {
     fpu::ResetEnvironment();
     EstimateTermCount(10, q);
     EstimateFullTermCount(10, q);
-    EXPECT_EQ(fpu::StatusWord() & fpu::kAllExceptionFlags, 0) << static_cast<double>(q);
+    EXPECT_EQ(fpu::StatusWord() & fpu::kAllExceptionFlags, 0) << ToDouble(q);
   }
 }
 

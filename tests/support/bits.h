@@ -1,8 +1,11 @@
 #pragma once
 // The bits of extended reals, for tests that compare results bit for bit.
 
+#include <ostream>
+
 #include "base/extended.h"
 #include "base/extended_bits.h"
+#include "numtext/hex_form.h"
 
 namespace vadevuz::test_support {
 
@@ -14,3 +17,23 @@ using vadevuz::FromBits;
 inline bool SameBits(Extended a, Extended b) { return BitsOf(a) == BitsOf(b); }
 
 }  // namespace vadevuz::test_support
+
+namespace vadevuz {
+// An operand the compiler must not fold into a constant, so that the operation and its flags
+// happen at run time. The software type's operations are calls it cannot fold anyway.
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+using VolatileExtended = Extended;
+#else
+using VolatileExtended = volatile Extended;
+#endif
+}  // namespace vadevuz
+
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+namespace vadevuz {
+
+// Test messages show a software value in its %La form.
+inline std::ostream& operator<<(std::ostream& out, const SoftwareExtended& x) {
+  return out << HexForm(x);
+}
+}  // namespace vadevuz
+#endif

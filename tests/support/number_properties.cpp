@@ -14,6 +14,7 @@
 #include "numtext/read_real.h"
 #include "numtext/write_real_general.h"
 #include "tests/support/bits.h"
+#include "tests/support/c_library_oracle.h"
 #include "tests/support/properties_internal.h"
 
 namespace vadevuz::properties {
@@ -121,9 +122,10 @@ std::optional<std::int32_t> ParseIntegerText(std::string_view text) {
 
 using test_support::SameBits;
 
-// The value the bits of an unnormal or normal number denote, from its significand alone.
-Extended MagnitudeOfBits(int biased, std::uint64_t significand) {
-  return std::ldexp(static_cast<Extended>(significand), biased - 16383 - 63);
+// The value the bits of an unnormal or normal number denote, from its significand alone, in
+// the C library's long double (exact there).
+long double MagnitudeOfBits(int biased, std::uint64_t significand) {
+  return std::ldexp(static_cast<long double>(significand), biased - 16383 - 63);
 }
 
 // A WriteRealGeneral text other than INF, NAN and 0: [-]digits[separator digits][E[-]digits],
@@ -193,7 +195,7 @@ constexpr int kIntermediateDigits = 18;  // digits the writer computes before ro
 // The writer takes that decision on its 18-digit intermediate, which carries the roundings of
 // up to three scaling steps and of its division by ten (under two units of the 18th digit),
 // so within two units of the 18th digit around one half both forms are allowed.
-std::vector<Decimal> ExpectedDecimals(Extended magnitude) {
+std::vector<Decimal> ExpectedDecimals(long double magnitude) {
   constexpr int kPrinted = 30;  // significant digits printed, far beyond the intermediate's
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*Le", kPrinted - 1, magnitude);
@@ -244,12 +246,6 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-std::string Hex(Extended value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", value);
-  return buffer;
-}
-
 std::string ExpectedRealRefusal(std::string_view text) {
   if (text.size() > 4058) return "Format result longer than 4096 characters";
   return "'" + std::string(text) + "' is not a valid floating point value";
@@ -280,23 +276,23 @@ std::string CheckReadReal(std::string_view text, char separator) {
     if (error != ExpectedRealRefusal(text)) return call + " refused with \"" + error + "\"";
     if (!real) return {};
     // Only an overflow of the digits or of the value refuses a text of the syntax.
-    const Extended nearest = std::strtold(real->c_text.c_str(), nullptr);
+    const Extended nearest = test_support::NearestExtended(real->c_text);
     if (real->exact || (real->significant.size() < 4932 && fabs(nearest) < 0x1.584784422D97F148p+16380_ext /* 1e4931 */))
-      return call + " refused a text of the accepted syntax, value " + Hex(nearest);
+      return call + " refused a text of the accepted syntax, value " + HexForm(nearest);
     return {};
   }
-  if (!real) return call + " accepted a text outside the syntax as " + Hex(*value);
-  if (!IsFinite(*value)) return call + " gave " + Hex(*value);
-  if (signbit(*value) != real->negative) return call + " gave the wrong sign " + Hex(*value);
+  if (!real) return call + " accepted a text outside the syntax as " + HexForm(*value);
+  if (!IsFinite(*value)) return call + " gave " + HexForm(*value);
+  if (signbit(*value) != real->negative) return call + " gave the wrong sign " + HexForm(*value);
 
-  const Extended nearest = std::strtold(real->c_text.c_str(), nullptr);
+  const Extended nearest = test_support::NearestExtended(real->c_text);
   if (real->exact) {
     if (!SameBits(*value, nearest))
-      return call + " gave " + Hex(*value) + ", the nearest value is " + Hex(nearest);
+      return call + " gave " + HexForm(*value) + ", the nearest value is " + HexForm(nearest);
     return {};
   }
   if (real->x <= -5120) {
-    if (*value != 0.0_ext) return call + " gave " + Hex(*value) + " for a scale below 10^-5120";
+    if (*value != 0.0_ext) return call + " gave " + HexForm(*value) + " for a scale below 10^-5120";
     return {};
   }
   // Two roundings per digit, three table entries, three scaling steps and strtold's rounding.
@@ -305,7 +301,7 @@ std::string CheckReadReal(std::string_view text, char separator) {
     const Extended tolerance =
         static_cast<Extended>(real->significant.size() + 6) * 0x1p-63_ext * magnitude;
     if (fabs(*value - nearest) > tolerance)
-      return call + " gave " + Hex(*value) + ", too far from " + Hex(nearest);
+      return call + " gave " + HexForm(*value) + ", too far from " + HexForm(nearest);
   }
   return {};
 }
@@ -319,7 +315,7 @@ RealReading ExpectedRealReading(std::string_view text, char separator) {
   const std::optional<RealText> real = ParseRealText(text, separator);
   if (!real) return reading;
   if (real->exact) {
-    reading.value = std::strtold(real->c_text.c_str(), nullptr);
+    reading.value = test_support::NearestExtended(real->c_text);
     return reading;
   }
   const ScopedStartupEnvironment environment;
@@ -376,7 +372,7 @@ std::string CheckWriteRealGeneral(std::uint16_t sign_exponent, std::uint64_t sig
     if (text != expected) return call + ", expected " + expected;
     return {};
   }
-  const Extended magnitude = biased == 0 ? 0.0_ext : MagnitudeOfBits(biased, significand);
+  const long double magnitude = biased == 0 ? 0.0L : MagnitudeOfBits(biased, significand);
   if (magnitude < LDBL_MIN) {
     if (text != "0") return call + ", expected 0 for a value below the normal range";
     return {};
