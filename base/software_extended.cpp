@@ -1,5 +1,7 @@
 #include "base/software_extended.h"
 
+#include <cstring>
+
 namespace vadevuz::software_fpu {
 namespace {
 thread_local std::uint16_t sticky_flags = 0;
@@ -10,3 +12,443 @@ void ClearStatusFlags() { sticky_flags = 0; }
 void RaiseFlags(std::uint16_t flags) { sticky_flags |= flags; }
 
 }  // namespace vadevuz::software_fpu
+
+namespace vadevuz {
+namespace {
+
+using software_fpu::RaiseFlags;
+__extension__ typedef unsigned __int128 u128;
+
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;  // half an ulp in the bits below it
+constexpr std::uint16_t kMaxExponent = kExponentField - 1;
+
+// A finite value as sign, an exponent that may leave the field's range and a significand;
+// value = significand * 2^(exponent - kExponentBias - 63).
+struct Unpacked {
+  bool negative;
+  int exponent;
+  std::uint64_t significand;
+};
+
+SoftwareExtended Infinity(bool negative) {
+  return SoftwareExtended::FromBits(
+      static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0)), kLeadingBit);
+}
+SoftwareExtended Zero(bool negative) {
+  return SoftwareExtended::FromBits(negative ? kSignBit : 0, 0);
+}
+// What an invalid operation gives: the x87's default NaN.
+SoftwareExtended DefaultNaN() {
+  return SoftwareExtended::FromBits(kSignBit | kExponentField, kLeadingBit | kQuietBit);
+}
+
+bool IsSignalling(const ExtendedBits& x) { return x.IsNaN() && (x.significand & kQuietBit) == 0; }
+
+// The NaN an operation on NaNs gives: of two NaNs the one with the larger significand (a
+// quiet one beats a signalling one), on a tie the positive one; quieted; invalid when any
+// operand signals.
+SoftwareExtended PropagateNaN(const ExtendedBits& a, const ExtendedBits& b) {
+  if (IsSignalling(a) || IsSignalling(b)) RaiseFlags(software_fpu::kInvalidFlag);
+  const ExtendedBits* winner = &a;
+  if (!a.IsNaN()) {
+    winner = &b;
+  } else if (b.IsNaN()) {
+    if (b.significand > a.significand ||
+        (b.significand == a.significand && !b.Negative()))
+      winner = &b;
+  }
+  return SoftwareExtended::FromBits(winner->sign_exponent, winner->significand | kQuietBit);
+}
+
+// A finite nonzero value with its significand's leading bit at the top (subnormals shifted up,
+// their exponent below 1).
+Unpacked Normalized(const ExtendedBits& x) {
+  if (x.Exponent() != 0) return {x.Negative(), x.Exponent(), x.significand};
+  const int shift = __builtin_clzll(x.significand);
+  return {x.Negative(), 1 - shift, x.significand << shift};
+}
+
+// The value (significand + rest / 2^64) * 2^(exponent - kExponentBias - 63), the significand's
+// leading bit set and any nonzero bits lost below `rest` kept in its lowest bit, rounded once
+// to nearest even into the format: denormalized when below the normal range, infinity past
+// the largest finite value. Sets precision, underflow and overflow as the x87 does with them
+// masked: underflow when the result is inexact and tiny after rounding.
+SoftwareExtended RoundToExtended(bool negative, int exponent, std::uint64_t significand,
+                                 std::uint64_t rest) {
+  const std::uint16_t sign = negative ? kSignBit : 0;
+  std::uint16_t flags = 0;
+  if (exponent < 1) {
+    // Tiny after rounding unless rounding the 64 bits with an unbounded exponent would carry
+    // into the smallest normal exponent.
+    const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} || rest < kHalf;
+    const int shift = 1 - exponent;
+    u128 bits = (u128{significand} << 64) | rest;
+    if (shift >= 128) {
+      bits = bits != 0;
+    } else {
+      const bool lost = (bits & ((u128{1} << shift) - 1)) != 0;
+      bits = (bits >> shift) | u128{lost};
+    }
+    significand = static_cast<std::uint64_t>(bits >> 64);
+    rest = static_cast<std::uint64_t>(bits);
+    if (rest > kHalf || (rest == kHalf && (significand & 1))) ++significand;
+    if (rest != 0) {
+      flags = software_fpu::kPrecisionFlag;
+      if (tiny) flags |= software_fpu::kUnderflowFlag;
+      RaiseFlags(flags);
+    }
+    // A carry into the leading bit is the smallest normal, exponent field 1.
+    return SoftwareExtended::FromBits(
+        static_cast<std::uint16_t>(sign | (significand >> 63)), significand);
+  }
+  if (rest != 0) {
+    flags = software_fpu::kPrecisionFlag;
+    if (rest > kHalf || (rest == kHalf && (significand & 1))) {
+      if (++significand == 0) {
+        significand = kLeadingBit;
+        ++exponent;
+      }
+    }
+  }
+  if (exponent > kMaxExponent) {
+    RaiseFlags(software_fpu::kOverflowFlag | software_fpu::kPrecisionFlag);
+    return Infinity(negative);
+  }
+  if (flags) RaiseFlags(flags);
+  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), significand);
+}
+
+// 128 bits shifted right, the bits shifted out kept as a sticky lowest bit.
+u128 ShiftRightSticky(u128 bits, int shift) {
+  if (shift == 0) return bits;
+  if (shift >= 128) return bits != 0;
+  const bool lost = (bits & ((u128{1} << shift) - 1)) != 0;
+  return (bits >> shift) | u128{lost};
+}
+
+int CountLeadingZeros(u128 bits) {
+  const auto high = static_cast<std::uint64_t>(bits >> 64);
+  if (high != 0) return __builtin_clzll(high);
+  return 64 + __builtin_clzll(static_cast<std::uint64_t>(bits));
+}
+
+void RaiseDenormalIfSubnormal(const ExtendedBits& a, const ExtendedBits& b) {
+  if (a.IsSubnormal() || b.IsSubnormal()) RaiseFlags(software_fpu::kDenormalFlag);
+}
+
+// a + b with b's sign flipped when `subtract`.
+SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract) {
+  const ExtendedBits a = x.Bits();
+  ExtendedBits b = y.Bits();
+  if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+  if (subtract) b.sign_exponent ^= kSignBit;
+  RaiseDenormalIfSubnormal(a, b);
+  if (a.IsInfinity() || b.IsInfinity()) {
+    if (a.IsInfinity() && b.IsInfinity() && a.Negative() != b.Negative()) {
+      RaiseFlags(software_fpu::kInvalidFlag);
+      return DefaultNaN();
+    }
+    return Infinity(a.IsInfinity() ? a.Negative() : b.Negative());
+  }
+  if (b.IsZero()) {
+    // -0 + -0 is -0; every other sum of zeros is +0 when rounding to nearest.
+    if (a.IsZero()) return Zero(a.Negative() && b.Negative());
+    return x;
+  }
+  if (a.IsZero()) return SoftwareExtended::FromBits(b.sign_exponent, b.significand);
+
+  // Subnormals count with exponent 1 and stay unnormalized: their sums are exact.
+  const int ea = a.Exponent() == 0 ? 1 : a.Exponent();
+  const int eb = b.Exponent() == 0 ? 1 : b.Exponent();
+  const bool a_larger = ea > eb || (ea == eb && a.significand >= b.significand);
+  const ExtendedBits& big = a_larger ? a : b;
+  const ExtendedBits& small = a_larger ? b : a;
+  const int exponent = a_larger ? ea : eb;
+  // The larger significand at bits 126..63: a carry fits, and 63 guard bits lie below it.
+  const u128 big_bits = u128{big.significand} << 63;
+  const u128 small_bits = ShiftRightSticky(u128{small.significand} << 63, a_larger ? ea - eb : eb - ea);
+  u128 sum;
+  if (big.Negative() == small.Negative()) {
+    sum = big_bits + small_bits;
+  } else {
+    sum = big_bits - small_bits;
+    if (sum == 0) return Zero(false);  // x - x is +0 when rounding to nearest
+  }
+  const int shift = CountLeadingZeros(sum);
+  sum <<= shift;
+  return RoundToExtended(big.Negative(), exponent + 1 - shift,
+                         static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum));
+}
+
+}  // namespace
+
+SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
+  return AddSigned(a, b, false);
+}
+
+SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
+  return AddSigned(a, b, true);
+}
+
+SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) {
+  const ExtendedBits a = x.Bits();
+  const ExtendedBits b = y.Bits();
+  if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+  RaiseDenormalIfSubnormal(a, b);
+  const bool negative = a.Negative() != b.Negative();
+  if (a.IsInfinity() || b.IsInfinity()) {
+    if (a.IsZero() || b.IsZero()) {
+      RaiseFlags(software_fpu::kInvalidFlag);
+      return DefaultNaN();
+    }
+    return Infinity(negative);
+  }
+  if (a.IsZero() || b.IsZero()) return Zero(negative);
+  const Unpacked na = Normalized(a);
+  const Unpacked nb = Normalized(b);
+  u128 product = u128{na.significand} * nb.significand;
+  int exponent = na.exponent + nb.exponent - kExponentBias + 1;
+  if ((product >> 127) == 0) {
+    product <<= 1;
+    --exponent;
+  }
+  return RoundToExtended(negative, exponent, static_cast<std::uint64_t>(product >> 64),
+                         static_cast<std::uint64_t>(product));
+}
+
+SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
+  const ExtendedBits a = x.Bits();
+  const ExtendedBits b = y.Bits();
+  if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+  const bool negative = a.Negative() != b.Negative();
+  if (b.IsZero() && !a.IsZero() && !a.IsInfinity()) {
+    // Division by zero is flagged alone, even for a subnormal dividend.
+    RaiseFlags(software_fpu::kZeroDivideFlag);
+    return Infinity(negative);
+  }
+  RaiseDenormalIfSubnormal(a, b);
+  if (a.IsInfinity()) {
+    if (b.IsInfinity()) {
+      RaiseFlags(software_fpu::kInvalidFlag);
+      return DefaultNaN();
+    }
+    return Infinity(negative);
+  }
+  if (b.IsInfinity()) return Zero(negative);
+  if (a.IsZero() && b.IsZero()) {
+    RaiseFlags(software_fpu::kInvalidFlag);
+    return DefaultNaN();
+  }
+  if (a.IsZero()) return Zero(negative);
+  const Unpacked na = Normalized(a);
+  const Unpacked nb = Normalized(b);
+  // floor(A * 2^64 / B), 64 or 65 bits, and one more quotient bit from the remainder when 64.
+  const u128 numerator = u128{na.significand} << 64;
+  const u128 quotient = numerator / nb.significand;
+  const auto remainder = static_cast<std::uint64_t>(numerator % nb.significand);
+  std::uint64_t significand;
+  std::uint64_t rest;
+  int exponent = na.exponent - nb.exponent + kExponentBias;
+  if ((quotient >> 64) != 0) {
+    significand = static_cast<std::uint64_t>(quotient >> 1);
+    rest = (static_cast<std::uint64_t>(quotient) & 1 ? kHalf : 0) | (remainder != 0);
+  } else {
+    significand = static_cast<std::uint64_t>(quotient);
+    const u128 twice = u128{remainder} << 1;
+    const bool half = twice >= nb.significand;
+    rest = (half ? kHalf : 0) | (twice != (half ? u128{nb.significand} : 0));
+    --exponent;
+  }
+  return RoundToExtended(negative, exponent, significand, rest);
+}
+
+namespace {
+
+enum class Order { kLess, kEqual, kGreater, kUnordered };
+
+// The order of a and b as the x87's compares find it: a NaN is unordered and raises invalid
+// when it signals or when the compare is a signalling one; a subnormal operand of an ordered
+// compare raises denormal.
+Order Compare(SoftwareExtended x, SoftwareExtended y, bool signalling) {
+  const ExtendedBits a = x.Bits();
+  const ExtendedBits b = y.Bits();
+  if (a.IsNaN() || b.IsNaN()) {
+    if (signalling || IsSignalling(a) || IsSignalling(b)) RaiseFlags(software_fpu::kInvalidFlag);
+    return Order::kUnordered;
+  }
+  RaiseDenormalIfSubnormal(a, b);
+  if (a.IsZero() && b.IsZero()) return Order::kEqual;
+  if (a.Negative() != b.Negative()) return a.Negative() ? Order::kLess : Order::kGreater;
+  // Same sign: the magnitudes order as (exponent, significand) does for every pattern the
+  // arithmetic produces (subnormals have exponent 0 and leading bit clear).
+  const auto magnitude_a = (u128{a.Exponent()} << 64) | a.significand;
+  const auto magnitude_b = (u128{b.Exponent()} << 64) | b.significand;
+  if (magnitude_a == magnitude_b) return Order::kEqual;
+  return (magnitude_a < magnitude_b) != a.Negative() ? Order::kLess : Order::kGreater;
+}
+
+}  // namespace
+
+bool operator==(SoftwareExtended a, SoftwareExtended b) {
+  return Compare(a, b, false) == Order::kEqual;
+}
+bool operator<(SoftwareExtended a, SoftwareExtended b) {
+  return Compare(a, b, true) == Order::kLess;
+}
+bool operator<=(SoftwareExtended a, SoftwareExtended b) {
+  const Order order = Compare(a, b, true);
+  return order == Order::kLess || order == Order::kEqual;
+}
+
+bool IsGreater(SoftwareExtended a, SoftwareExtended b) {
+  return Compare(a, b, false) == Order::kGreater;
+}
+bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b) {
+  const Order order = Compare(a, b, false);
+  return order == Order::kGreater || order == Order::kEqual;
+}
+bool IsLess(SoftwareExtended a, SoftwareExtended b) { return IsGreater(b, a); }
+bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreaterEqual(b, a); }
+
+namespace {
+
+constexpr std::uint64_t kIntegerIndefinite = std::uint64_t{1} << 63;
+
+// The value truncated toward zero as a 64-bit two's complement integer, as the x87 stores it
+// with rounding toward zero: precision when inexact, the integer indefinite with invalid when
+// it does not fit (NaN and infinity too).
+std::uint64_t TruncateToInt64(const ExtendedBits& x) {
+  if (x.IsSpecial()) {
+    RaiseFlags(software_fpu::kInvalidFlag);
+    return kIntegerIndefinite;
+  }
+  if (x.IsZero()) return 0;
+  // value = significand * 2^(exponent - kExponentBias - 63): integer part by a right shift.
+  const int shift = kExponentBias + 63 - (x.Exponent() == 0 ? 1 : x.Exponent());
+  std::uint64_t magnitude;
+  bool inexact;
+  if (shift >= 64) {
+    magnitude = 0;
+    inexact = true;
+  } else if (shift > 0) {
+    magnitude = x.significand >> shift;
+    inexact = (x.significand << (64 - shift)) != 0;
+  } else if (shift == 0) {
+    magnitude = x.significand;
+    inexact = false;
+  } else {
+    RaiseFlags(software_fpu::kInvalidFlag);
+    return kIntegerIndefinite;
+  }
+  // |value| up to 2^63 - 1, and -2^63 itself.
+  if (magnitude > (x.Negative() ? kIntegerIndefinite : kIntegerIndefinite - 1)) {
+    RaiseFlags(software_fpu::kInvalidFlag);
+    return kIntegerIndefinite;
+  }
+  if (inexact) RaiseFlags(software_fpu::kPrecisionFlag);
+  return x.Negative() ? std::uint64_t{0} - magnitude : magnitude;
+}
+
+}  // namespace
+
+SoftwareExtended::operator std::int64_t() const {
+  return static_cast<std::int64_t>(TruncateToInt64(Bits()));
+}
+
+SoftwareExtended::operator std::uint64_t() const {
+  // As GCC converts on the x87: a signalling compare with 2^63, then values from 2^63 on less
+  // 2^63 converted as signed, with the top bit flipped back.
+  const SoftwareExtended two_to_63 = FromBits(kExponentBias + 63, kLeadingBit);
+  if (*this >= two_to_63) {
+    return TruncateToInt64((*this - two_to_63).Bits()) ^ kLeadingBit;
+  }
+  return TruncateToInt64(Bits());
+}
+
+namespace {
+
+constexpr int kDoubleBias = 1023;
+constexpr int kDoubleFractionBits = 52;
+constexpr std::uint64_t kDoubleFraction = (std::uint64_t{1} << kDoubleFractionBits) - 1;
+constexpr std::uint64_t kDoubleExponentField = 0x7FF;
+constexpr std::uint64_t kDoubleQuietBit = std::uint64_t{1} << 51;
+
+double DoubleFromBits(std::uint64_t bits) {
+  double value;
+  static_assert(sizeof value == sizeof bits);
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+SoftwareExtended SoftwareExtended::FromDouble(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const auto sign = static_cast<std::uint16_t>(bits >> 63 ? kSignBit : 0);
+  const auto field = static_cast<int>((bits >> kDoubleFractionBits) & kDoubleExponentField);
+  const std::uint64_t fraction = bits & kDoubleFraction;
+  if (field == kDoubleExponentField) {
+    if (fraction == 0) return FromBits(sign | kExponentField, kLeadingBit);
+    if ((fraction & kDoubleQuietBit) == 0) RaiseFlags(software_fpu::kInvalidFlag);
+    return FromBits(sign | kExponentField, kLeadingBit | kQuietBit | (fraction << 11));
+  }
+  if (field == 0) {
+    if (fraction == 0) return FromBits(sign, 0);
+    RaiseFlags(software_fpu::kDenormalFlag);
+    const int shift = __builtin_clzll(fraction);
+    // fraction * 2^-1074, its leading bit moved to the top.
+    return FromBits(static_cast<std::uint16_t>(sign | (kExponentBias + 63 - 1074 - shift)),
+                    fraction << shift);
+  }
+  return FromBits(static_cast<std::uint16_t>(sign | (field - kDoubleBias + kExponentBias)),
+                  kLeadingBit | (fraction << 11));
+}
+
+double SoftwareExtended::ToDouble() const {
+  const ExtendedBits x = Bits();
+  const std::uint64_t sign = x.Negative() ? std::uint64_t{1} << 63 : 0;
+  constexpr std::uint64_t kInfinity = kDoubleExponentField << kDoubleFractionBits;
+  if (x.IsSpecial()) {
+    if (x.IsInfinity()) return DoubleFromBits(sign | kInfinity);
+    if ((x.significand & kQuietBit) == 0) RaiseFlags(software_fpu::kInvalidFlag);
+    return DoubleFromBits(sign | kInfinity | kDoubleQuietBit |
+                          ((x.significand >> 11) & kDoubleFraction));
+  }
+  if (x.IsZero()) return DoubleFromBits(sign);
+  // value = significand * 2^(e - 63), e unbiased. A double keeps 53 bits from e = -1022 on,
+  // fewer below.
+  const Unpacked n = Normalized(x);
+  const int e = n.exponent - kExponentBias;
+  constexpr int kMinNormal = 1 - kDoubleBias;
+  const int dropped = 11 + (e < kMinNormal ? kMinNormal - e : 0);
+  const u128 bits = ShiftRightSticky(u128{n.significand} << 64, dropped);
+  std::uint64_t kept = static_cast<std::uint64_t>(bits >> 64);
+  const auto rest = static_cast<std::uint64_t>(bits);
+  if (rest > kHalf || (rest == kHalf && (kept & 1))) ++kept;
+  std::uint16_t flags = rest != 0 ? software_fpu::kPrecisionFlag : 0;
+  std::uint64_t magnitude;
+  if (e < kMinNormal) {
+    // Tiny after rounding unless 53 bits rounded with an unbounded exponent reach 2^-1022.
+    const bool tiny = e < kMinNormal - 1 || (n.significand >> 11) != (std::uint64_t{1} << 53) - 1 ||
+                      (n.significand << 53) < kHalf;
+    if (flags && tiny) flags |= software_fpu::kUnderflowFlag;
+    magnitude = kept;  // a carry to 2^52 is the smallest normal's exponent field
+  } else {
+    int field = e + kDoubleBias;
+    if (kept >> 53) {
+      kept >>= 1;
+      ++field;
+    }
+    if (field >= static_cast<int>(kDoubleExponentField)) {
+      RaiseFlags(software_fpu::kOverflowFlag | software_fpu::kPrecisionFlag);
+      return DoubleFromBits(sign | kInfinity);
+    }
+    magnitude = (std::uint64_t(field) << kDoubleFractionBits) | (kept & kDoubleFraction);
+  }
+  if (flags) RaiseFlags(flags);
+  return DoubleFromBits(sign | magnitude);
+}
+
+}  // namespace vadevuz
