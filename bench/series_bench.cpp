@@ -28,7 +28,9 @@
 
 namespace {
 
+using vadevuz::Extended;
 using vadevuz::SummationPlan;
+using vadevuz::operator""_ext;
 
 // The summation with no fault checks and no observer: the loop SeriesSum had before its plans.
 [[gnu::noinline]] Extended BareSeriesSum(std::int32_t k, Extended q, std::uint64_t& terms) {

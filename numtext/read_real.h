@@ -1,9 +1,10 @@
 #pragma once
 
-#include "base/extended.h"
 // Reading an extended real from a text.
 
 #include <string_view>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

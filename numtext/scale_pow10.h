@@ -1,9 +1,10 @@
 #pragma once
 
-#include "base/extended.h"
 // The power-of-ten step shared by ReadReal and WriteRealGeneral.
 
 #include <cstdint>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "base/extended.h"
 // Writing an extended real in the general format with 15 significant digits.
 
 #include <cstdint>
 #include <string>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "base/extended.h"
 // The value of the whole infinite series S(k) = sum over n >= 1 of n^k * q^(n-1), from its
 // closed form, correctly rounded: what the truncated summation approximates.
 
 #include <array>
 #include <cstdint>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

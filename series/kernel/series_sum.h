@@ -1,9 +1,10 @@
 #pragma once
 
-#include "base/extended.h"
 // The series S(k) = sum over n >= 1 of n^k * q^(n-1), in extended arithmetic.
 
 #include <cstdint>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

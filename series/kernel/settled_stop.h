@@ -1,10 +1,11 @@
 #pragma once
 
-#include "base/extended.h"
 // When a summation may end before its first term below kStopThreshold: as soon as no later term
 // can change a bit of the sum. The argument is in settled_stop.cpp.
 
 #include <cstdint>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

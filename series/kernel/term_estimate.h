@@ -1,9 +1,10 @@
 #pragma once
 
-#include "base/extended.h"
 // How many terms a summation will take, known before it starts: for progress reports.
 
 #include <cstdint>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

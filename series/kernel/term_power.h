@@ -1,9 +1,10 @@
 #pragma once
 
-#include "base/extended.h"
 // n^k as the series forms it: k multiplications from 1, each rounded to extended.
 
 #include <cstdint>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 

@@ -46,7 +46,7 @@ constexpr PlanCase kCases[] = {
     {"k1_0_99999", 1, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true},
     {"k1_0_999", 1, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, false},
     // 1 / (1 - q)^2 = 2^34 exactly: the sum comes up to 2^34 from below and stays below it.
-    {"k1_limit_power_of_two", 1, 1.0_ext - 0x1p-17_ext, true},
+    {"k1_limit_power_of_two", 1, 0x1.FFFCp-1_ext /* 1 - 2^-17 */, true},
     // The limit a little above 2^34: the sum crosses 2^34 at term 4 089 135 of 5 350 489.
     {"k1_crosses_power_of_two_late", 1, 0xf.fff80000000004p-4_ext, true},
     {"k4_tiny_q", 4, 0x1.0C6F7A0B5ED8D36Cp-20_ext /* 1e-6 */, false},

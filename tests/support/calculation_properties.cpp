@@ -9,6 +9,7 @@
 #include "series/command/memory_field.h"
 #include "series/kernel/series_sum.h"
 #include "tests/support/bits.h"
+#include "tests/support/c_library_oracle.h"
 #include "tests/support/properties.h"
 #include "tests/support/properties_internal.h"
 
@@ -187,7 +188,9 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
   const Extended units = sum * 100000.0_ext;
   if (fabs(units) < kExactRoundingUnits) {
     const Extended unscale = FromBits(0x3FEE, 0xA7C5AC471B478423u);  // nearest to 1e-5
-    const Extended expected_rounded = std::nearbyint(units) * unscale;
+    const Extended whole_units =
+        test_support::FromLongDouble(std::nearbyint(test_support::ToLongDouble(units)));
+    const Extended expected_rounded = whole_units * unscale;
     if (!SameBits(rounded, expected_rounded))
       return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded) + ", expected " +
              Hex(expected_rounded);

@@ -256,6 +256,8 @@ std::string ExpectedIntegerRefusal(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid integer value";
 }
 
+std::string Hex(Extended value) { return HexForm(value); }
+
 std::string CheckReadReal(std::string_view text, char separator) {
   const ScopedStartupEnvironment environment;
   std::optional<Extended> value;

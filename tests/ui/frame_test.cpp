@@ -10,6 +10,7 @@
 #include <string>
 
 #include "numtext/decimal_separator.h"
+#include "tests/support/bits.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/application_title.h"
 
@@ -252,4 +253,3 @@ void FrameTest::lastResortBox() {
 
 VADEVUZ_UI_TEST_MAIN(vadevuz::FrameTest)
 #include "frame_test.moc"
-#include "tests/support/bits.h"
