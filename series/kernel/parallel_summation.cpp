@@ -1,7 +1,5 @@
 #include "series/kernel/parallel_summation.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "base/fpu_environment.h"
+#include "base/spin_pause.h"
 #include "series/kernel/term_power.h"
 
 namespace vadevuz {
@@ -248,7 +247,7 @@ bool WaitUntil(Ready ready, const std::stop_token& stop) {
   for (int spins = 0; !ready(); ++spins) {
     if (stop.stop_requested()) return false;
     if (spins < 256) {
-      _mm_pause();
+      SpinPause();
     } else {
       std::this_thread::yield();
     }
@@ -261,7 +260,7 @@ template <typename Ready>
 bool SpinUntil(Ready ready) {
   for (int spins = 0; spins < 1024; ++spins) {
     if (ready()) return true;
-    _mm_pause();
+    SpinPause();
   }
   return ready();
 }
