@@ -6,13 +6,21 @@ target_compile_options(vadevuz_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -fno-fast-math -ffp-contract=off -frounding-math)
 
+# Time limit of one test: under an emulator (a cross build) everything runs many times slower.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(VADEVUZ_TEST_TIMEOUT 1200)
+else()
+  set(VADEVUZ_TEST_TIMEOUT 120)
+endif()
+
 # vadevuz_add_test(NAME SOURCES... LIBS...): a GoogleTest executable registered with CTest,
 # each of its tests with a time limit, so that one that never ends fails instead of hanging.
 function(vadevuz_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main vadevuz_options)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${VADEVUZ_TEST_TIMEOUT})
 endfunction()
 
 # VADEVUZ_SANITIZE=address,undefined builds every target of the project with those sanitizers;

@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
 # Sets up, builds from a fresh configuration and runs the whole test suite: the fuzz targets
 # for a bounded time each, then every test in the normal build (build/release) and again in
-# the AddressSanitizer and UndefinedBehaviorSanitizer build (build/asan). Fails when any part
-# fails; the summaries of all parts are printed at the end.
+# the AddressSanitizer and UndefinedBehaviorSanitizer build (build/asan); the quick suite with
+# the software extended type on x86-64 (build/software) and in the arm64 cross build under
+# qemu-aarch64 (build/arm64), whose .deb it also makes; and one table through the software
+# and the arm64 vadevuz-calc, compared line by line with the x87 program's. Fails when any part
+# fails; the summaries and times of all parts are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+declare -a times
+timed() {  # NAME COMMAND...: runs the command, records its time, keeps its exit status
+  local name=$1 start=$SECONDS code=0
+  shift
+  "$@" || code=$?
+  times+=("$name: $((SECONDS - start)) s")
+  return "$code"
+}
+build() {  # PRESET
+  cmake --preset "$1" && cmake --build --preset "$1"
+}
+
 scripts/setup.sh
-for preset in release asan; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
+for preset in release asan software arm64; do
+  timed "build $preset" build "$preset"
 done
 
 status=0
@@ -18,11 +32,24 @@ trap 'rm -f "$fuzz_log"' EXIT
 fuzz/run_fuzzers.sh 2>&1 | tee "$fuzz_log" || status=1
 
 declare -A summary
-for preset in release asan; do
+for preset in release asan software arm64; do
   log=build/$preset/ctest.log
-  ctest --preset "$preset" 2>&1 | tee "$log" || status=1
+  timed "ctest $preset" bash -o pipefail -c 'ctest --preset "$1" 2>&1 | tee "$2"' _ "$preset" \
+    "$log" || status=1
   summary[$preset]=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary")
 done
+
+emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+cross_log=$(mktemp)
+trap 'rm -f "$fuzz_log" "$cross_log"' EXIT
+timed "batch table, software type" tests/app/cross_processor_batch.sh \
+  build/release/app/vadevuz-calc build/software/app/vadevuz-calc \
+  > >(tee -a "$cross_log") 2>&1 || status=1
+timed "batch table, arm64" tests/app/cross_processor_batch.sh \
+  build/release/app/vadevuz-calc build/arm64/app/vadevuz-calc "${emulator[@]}" \
+  > >(tee -a "$cross_log") 2>&1 || status=1
+timed "arm64 package" cpack --config build/arm64/CPackConfig.cmake -G DEB -B build/arm64/packages \
+  >build/arm64/cpack.log 2>&1 || { cat build/arm64/cpack.log; status=1; }
 
 echo
 echo "== Summary"
@@ -32,4 +59,12 @@ echo "Normal build (build/release):"
 echo "${summary[release]}"
 echo "Sanitizer build (build/asan):"
 echo "${summary[asan]}"
+echo "Software extended type (build/software, quick suite):"
+echo "${summary[software]}"
+echo "arm64 under qemu-aarch64 (build/arm64, quick suite):"
+echo "${summary[arm64]}"
+grep -E '^(cross-processor batch|FAIL)' "$cross_log" || echo "batch tables: no result"
+ls build/arm64/packages/*.deb 2>/dev/null || echo "arm64 package: none"
+echo "Times:"
+printf '  %s\n' "${times[@]}"
 exit "$status"

@@ -3,9 +3,13 @@
 # errors allowed), installs it with dpkg into a fresh root folder, runs the installed
 # vadevuz-calc there and removes the package again. The real system is not touched.
 #
-#   debian_package_test.sh BUILD_DIR DEB_VERSION VERSION WINDOW_BUILT(0|1)
+#   debian_package_test.sh BUILD_DIR DEB_VERSION VERSION WINDOW_BUILT(0|1) ARCHITECTURE [RUNNER...]
+#
+# RUNNER runs the installed programs of a cross build (qemu-aarch64 -L /usr/aarch64-linux-gnu).
 set -euo pipefail
-build_dir=$1 deb_version=$2 version=$3 window_built=$4
+build_dir=$1 deb_version=$2 version=$3 window_built=$4 architecture=$5
+shift 5
+runner=("$@")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +31,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = vadevuz ] || fail "Package"
 [ "$(field Version)" = "$deb_version" ] || fail "Version is not $deb_version"
 [ "$(field Section)" = math ] || fail "Section"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
+[ "$(field Architecture)" = "$architecture" ] || fail "Architecture is not $architecture"
 [[ "$(field Maintainer)" =~ ^[^@\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer is no 'Name <address>'"
 [[ "$(field Homepage)" =~ ^https:// ]] || fail "Homepage"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "Description has no long part"
@@ -74,10 +78,10 @@ dpkg_root --install "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fai
 
 calc=$root/usr/bin/vadevuz-calc
 if [ -x "$calc" ]; then
-  output=$("$calc" --separator=, 0,5 3) || fail "installed vadevuz-calc failed"
+  output=$("${runner[@]}" "$calc" --separator=, 0,5 3) || fail "installed vadevuz-calc failed"
   echo "$output"
   grep -qx 'S(k)= 52' <<<"$output" || fail "installed vadevuz-calc: no line 'S(k)= 52'"
-  [ "$("$calc" --version)" = "vadevuz-calc $version" ] || fail "installed vadevuz-calc --version"
+  [ "$("${runner[@]}" "$calc" --version)" = "vadevuz-calc $version" ] || fail "installed vadevuz-calc --version"
   [[ "$(file "$calc")" == *", stripped"* ]] || fail "installed vadevuz-calc is not stripped"
   ! grep -qE ' \.(comment|note) ' <<<"$(readelf --section-headers "$calc")" \
     || fail "installed vadevuz-calc keeps a .comment or .note section"
