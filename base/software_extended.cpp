@@ -2,16 +2,9 @@
 
 #include <cstring>
 
-namespace vadevuz::software_fpu {
-namespace {
-thread_local std::uint16_t sticky_flags = 0;
-}  // namespace
-
-std::uint16_t StatusFlags() { return sticky_flags; }
-void ClearStatusFlags() { sticky_flags = 0; }
-void RaiseFlags(std::uint16_t flags) { sticky_flags |= flags; }
-
-}  // namespace vadevuz::software_fpu
+namespace vadevuz::software_fpu::detail {
+constinit thread_local std::uint16_t sticky_flags = 0;
+}  // namespace vadevuz::software_fpu::detail
 
 namespace vadevuz {
 namespace {
@@ -183,15 +176,12 @@ SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract
 
 }  // namespace
 
-SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
-  return AddSigned(a, b, false);
+SoftwareExtended software_fpu::detail::Add(SoftwareExtended a, SoftwareExtended b,
+                                           bool subtract) {
+  return AddSigned(a, b, subtract);
 }
 
-SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
-  return AddSigned(a, b, true);
-}
-
-SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) {
+SoftwareExtended software_fpu::detail::Multiply(SoftwareExtended x, SoftwareExtended y) {
   const ExtendedBits a = x.Bits();
   const ExtendedBits b = y.Bits();
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);

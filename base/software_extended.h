@@ -36,11 +36,15 @@ inline constexpr std::uint16_t kUnderflowFlag = 0x0010;
 inline constexpr std::uint16_t kPrecisionFlag = 0x0020;
 inline constexpr std::uint16_t kAllFlags = 0x003F;
 
+namespace detail {
+extern constinit thread_local std::uint16_t sticky_flags;
+}  // namespace detail
+
 // This thread's sticky flags: set by the operations below, cleared only by ClearStatusFlags().
-std::uint16_t StatusFlags();
-void ClearStatusFlags();
+inline std::uint16_t StatusFlags() { return detail::sticky_flags; }
+inline void ClearStatusFlags() { detail::sticky_flags = 0; }
 // Sets `flags` (bits of kAllFlags) in this thread's sticky flags.
-void RaiseFlags(std::uint16_t flags);
+inline void RaiseFlags(std::uint16_t flags) { detail::sticky_flags |= flags; }
 
 }  // namespace vadevuz::software_fpu
 
@@ -76,9 +80,9 @@ class SoftwareExtended {
   // denormal-operand flag, a signalling NaN is quieted with invalid.
   static SoftwareExtended FromDouble(double value);
 
-  friend SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b);
-  friend SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b);
-  friend SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b);
+  friend inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b);
+  friend inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b);
+  friend inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b);
   friend SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b);
   SoftwareExtended& operator+=(SoftwareExtended b) { return *this = *this + b; }
   SoftwareExtended& operator-=(SoftwareExtended b) { return *this = *this - b; }
@@ -140,6 +144,118 @@ constexpr SoftwareExtended::SoftwareExtended(std::int64_t value)
     : SoftwareExtended(value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
                                  : static_cast<std::uint64_t>(value)) {
   if (value < 0) sign_exponent_ |= kSignBit;
+}
+
+// The common case inline: finite normal operands and a normal result; everything else in
+// the complete operations of software_extended.cpp.
+namespace software_fpu::detail {
+
+SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
+SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b);
+
+// A raised flag is usually raised already: test before writing.
+inline void RaiseOnce(std::uint16_t flag) {
+  if ((sticky_flags & flag) == 0) sticky_flags |= flag;
+}
+
+// True for the biased exponent of a normal value.
+constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExponentField - 1u; }
+
+// (high + low / 2^64) * 2^(exponent - bias - 63), high's leading bit set, rounded to nearest
+// even into `result` when that is a normal value without a carry out of the significand.
+inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high, std::uint64_t low,
+                        SoftwareExtended& result) {
+  // low + (half - 1) + (high & 1) carries exactly when low rounds high up.
+  std::uint64_t ignored;
+  const bool up = __builtin_add_overflow(low, (kLeadingBit - 1) + (high & 1), &ignored);
+  const std::uint64_t rounded = high + up;
+  if (!NormalExponent(static_cast<unsigned>(exponent)) || rounded == 0) return false;
+  if (low != 0) RaiseOnce(kPrecisionFlag);
+  result = SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), rounded);
+  return true;
+}
+
+inline SoftwareExtended AddInline(SoftwareExtended a, SoftwareExtended b, bool subtract) {
+  const unsigned ea = a.SignExponent() & kExponentField;
+  const unsigned eb = b.SignExponent() & kExponentField;
+  if (NormalExponent(ea) && NormalExponent(eb)) {
+    const auto sign_b = static_cast<std::uint16_t>((b.SignExponent() ^ (subtract ? kSignBit : 0)) &
+                                                   kSignBit);
+    const auto sign_a = static_cast<std::uint16_t>(a.SignExponent() & kSignBit);
+    // The larger magnitude first.
+    const bool b_larger = ea < eb || (ea == eb && a.Significand() < b.Significand());
+    const unsigned e_big = b_larger ? eb : ea;
+    const unsigned distance = b_larger ? eb - ea : ea - eb;
+    const std::uint64_t big = b_larger ? b.Significand() : a.Significand();
+    const std::uint64_t small = b_larger ? a.Significand() : b.Significand();
+    const std::uint16_t sign = b_larger ? sign_b : sign_a;
+    if (distance >= 66) {
+      // Less than a quarter of the larger one's ulp: the sum rounds back to it, inexact.
+      RaiseOnce(kPrecisionFlag);
+      return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | e_big), big);
+    }
+    if (distance < 64) {
+      // The smaller significand aligned, exactly, in 128 bits.
+      const std::uint64_t small_high = small >> distance;
+      const std::uint64_t small_low = (small << 1) << (63 - distance);
+      std::uint64_t high;
+      std::uint64_t low;
+      int exponent = static_cast<int>(e_big);
+      SoftwareExtended result;
+      if (sign_a == sign_b) {
+        low = small_low;
+        if (__builtin_add_overflow(big, small_high, &high)) {
+          // Exact: the aligned low bits end in a zero, shifted out here.
+          low = (low >> 1) | (high << 63);
+          high = (high >> 1) | kLeadingBit;
+          ++exponent;
+        }
+        if (RoundNormal(sign, exponent, high, low, result)) return result;
+      } else {
+        low = std::uint64_t{0} - small_low;
+        high = big - small_high - (small_low != 0);
+        if (high != 0) {
+          const int shift = __builtin_clzll(high);
+          high = (high << shift) | ((low >> 1) >> (63 - shift));
+          low <<= shift;
+          if (RoundNormal(sign, exponent - shift, high, low, result)) return result;
+        }
+      }
+    }
+  }
+  return Add(a, b, subtract);
+}
+
+}  // namespace software_fpu::detail
+
+inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::AddInline(a, b, false);
+}
+
+inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::AddInline(a, b, true);
+}
+
+inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
+  using software_fpu::detail::NormalExponent;
+  const unsigned ea = a.SignExponent() & kExponentField;
+  const unsigned eb = b.SignExponent() & kExponentField;
+  if (NormalExponent(ea) && NormalExponent(eb)) {
+    __extension__ typedef unsigned __int128 Product;
+    const Product product = Product{a.Significand()} * b.Significand();
+    auto high = static_cast<std::uint64_t>(product >> 64);
+    auto low = static_cast<std::uint64_t>(product);
+    // The product of two leading bits is in [2^126, 2^128): one bit of normalisation at most.
+    const unsigned low_binade = static_cast<unsigned>(high >> 63) ^ 1;
+    high = (high << low_binade) | ((low >> 63) & low_binade);
+    low <<= low_binade;
+    const int exponent =
+        static_cast<int>(ea + eb) - kExponentBias + 1 - static_cast<int>(low_binade);
+    const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
+    SoftwareExtended result;
+    if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;
+  }
+  return software_fpu::detail::Multiply(a, b);
 }
 
 }  // namespace vadevuz

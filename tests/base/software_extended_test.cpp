@@ -58,6 +58,10 @@ const HardCase kHardCases[] = {
     {"tie minus a sticky bit", Operation::kSubtract, Scaled(0, kLeadingBit | 1),
      Scaled(-64, kLeadingBit | 1)},
     {"just below a tie", Operation::kAdd, kOne, Scaled(-65, kAllOnes)},
+    // Below a power of two the ulp halves: 1 - 2^-65 (1 + 2^-63) rounds down to 1 - 2^-64.
+    {"just over half an ulp below a power of two", Operation::kSubtract, kOne,
+     Scaled(-65, kLeadingBit | 1)},
+    {"a quarter ulp below a power of two", Operation::kSubtract, kOne, Scaled(-66)},
     // (2^32 + 1)^2 = 2^64 + 2^33 + 1: the product has 65 bits, its last one a tie.
     {"product tie to even", Operation::kMultiply, Scaled(32, kLeadingBit | (kLeadingBit >> 32)),
      Scaled(32, kLeadingBit | (kLeadingBit >> 32))},
@@ -139,6 +143,10 @@ const HardCase kHardCases[] = {
     {"double overflow", Operation::kToDouble, Scaled(1024), {}},
     {"double rounds up to overflow", Operation::kToDouble, Scaled(1023, kAllOnes), {}},
     {"double rounds up into the normals", Operation::kToDouble, Scaled(-1023, kAllOnes), {}},
+    // 53 ones, then less than half: rounded to 53 bits it stays below 2^-1022, denormalized to
+    // 52 bits it rounds up to 2^-1022.
+    {"double tiny only before denormalizing", Operation::kToDouble, Scaled(-1023, kAllOnes ^ 0x400),
+     {}},
     {"double subnormal exact", Operation::kToDouble, Scaled(-1030), {}},
     {"double subnormal inexact", Operation::kToDouble, Scaled(-1030, kLeadingBit | 1), {}},
     {"double underflows to zero", Operation::kToDouble, Negated(Scaled(-1076)), {}},
