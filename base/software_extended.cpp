@@ -47,8 +47,7 @@ SoftwareExtended PropagateNaN(const ExtendedBits& a, const ExtendedBits& b) {
   if (!a.IsNaN()) {
     winner = &b;
   } else if (b.IsNaN()) {
-    if (b.significand > a.significand ||
-        (b.significand == a.significand && !b.Negative()))
+    if (b.significand > a.significand || (b.significand == a.significand && !b.Negative()))
       winner = &b;
   }
   return SoftwareExtended::FromBits(winner->sign_exponent, winner->significand | kQuietBit);
@@ -92,8 +91,8 @@ SoftwareExtended RoundToExtended(bool negative, int exponent, std::uint64_t sign
       RaiseFlags(flags);
     }
     // A carry into the leading bit is the smallest normal, exponent field 1.
-    return SoftwareExtended::FromBits(
-        static_cast<std::uint16_t>(sign | (significand >> 63)), significand);
+    return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | (significand >> 63)),
+                                      significand);
   }
   if (rest != 0) {
     flags = software_fpu::kPrecisionFlag;
@@ -160,7 +159,8 @@ SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract
   const int exponent = a_larger ? ea : eb;
   // The larger significand at bits 126..63: a carry fits, and 63 guard bits lie below it.
   const u128 big_bits = u128{big.significand} << 63;
-  const u128 small_bits = ShiftRightSticky(u128{small.significand} << 63, a_larger ? ea - eb : eb - ea);
+  const u128 small_bits =
+      ShiftRightSticky(u128{small.significand} << 63, a_larger ? ea - eb : eb - ea);
   u128 sum;
   if (big.Negative() == small.Negative()) {
     sum = big_bits + small_bits;
@@ -176,8 +176,7 @@ SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract
 
 }  // namespace
 
-SoftwareExtended software_fpu::detail::Add(SoftwareExtended a, SoftwareExtended b,
-                                           bool subtract) {
+SoftwareExtended software_fpu::detail::Add(SoftwareExtended a, SoftwareExtended b, bool subtract) {
   return AddSigned(a, b, subtract);
 }
 

@@ -179,8 +179,8 @@ inline SoftwareExtended AddInline(SoftwareExtended a, SoftwareExtended b, bool s
   const unsigned ea = a.SignExponent() & kExponentField;
   const unsigned eb = b.SignExponent() & kExponentField;
   if (NormalExponent(ea) && NormalExponent(eb)) {
-    const auto sign_b = static_cast<std::uint16_t>((b.SignExponent() ^ (subtract ? kSignBit : 0)) &
-                                                   kSignBit);
+    const auto sign_b =
+        static_cast<std::uint16_t>((b.SignExponent() ^ (subtract ? kSignBit : 0)) & kSignBit);
     const auto sign_a = static_cast<std::uint16_t>(a.SignExponent() & kSignBit);
     // The larger magnitude first.
     const bool b_larger = ea < eb || (ea == eb && a.Significand() < b.Significand());

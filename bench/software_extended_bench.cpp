@@ -149,10 +149,10 @@ void Register(const std::string& type) {
     std::int32_t k;
     const Ratio& ratio;
     benchmark::TimeUnit unit;
-  } kCases[] = {{10, kLongRatio, benchmark::kMillisecond}, {3, kShortRatio, benchmark::kMicrosecond}};
+  } kCases[] = {{10, kLongRatio, benchmark::kMillisecond},
+                {3, kShortRatio, benchmark::kMicrosecond}};
   for (const auto& c : kCases) {
-    const std::string name =
-        "Series<" + type + ">/k" + std::to_string(c.k) + "/q" + c.ratio.name;
+    const std::string name = "Series<" + type + ">/k" + std::to_string(c.k) + "/q" + c.ratio.name;
     benchmark::RegisterBenchmark(name.c_str(), [name, c](benchmark::State& state) {
       BM_Series<Real>(state, name, c.k, c.ratio);
     })->Unit(c.unit);
