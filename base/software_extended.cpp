@@ -252,18 +252,12 @@ SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
   return RoundToExtended(negative, exponent, significand, rest);
 }
 
-namespace {
-
-enum class Order { kLess, kEqual, kGreater, kUnordered };
-
-// The order of a and b as the x87's compares find it: a NaN is unordered and raises invalid
-// when it signals or when the compare is a signalling one; a subnormal operand of an ordered
-// compare raises denormal.
-Order Compare(SoftwareExtended x, SoftwareExtended y, bool signalling) {
+software_fpu::detail::Order software_fpu::detail::Compare(SoftwareExtended x, SoftwareExtended y,
+                                                          bool signalling) {
   const ExtendedBits a = x.Bits();
   const ExtendedBits b = y.Bits();
   if (a.IsNaN() || b.IsNaN()) {
-    if (signalling || IsSignalling(a) || IsSignalling(b)) RaiseFlags(software_fpu::kInvalidFlag);
+    if (signalling || IsSignalling(a) || IsSignalling(b)) RaiseFlags(kInvalidFlag);
     return Order::kUnordered;
   }
   RaiseDenormalIfSubnormal(a, b);
@@ -276,29 +270,6 @@ Order Compare(SoftwareExtended x, SoftwareExtended y, bool signalling) {
   if (magnitude_a == magnitude_b) return Order::kEqual;
   return (magnitude_a < magnitude_b) != a.Negative() ? Order::kLess : Order::kGreater;
 }
-
-}  // namespace
-
-bool operator==(SoftwareExtended a, SoftwareExtended b) {
-  return Compare(a, b, false) == Order::kEqual;
-}
-bool operator<(SoftwareExtended a, SoftwareExtended b) {
-  return Compare(a, b, true) == Order::kLess;
-}
-bool operator<=(SoftwareExtended a, SoftwareExtended b) {
-  const Order order = Compare(a, b, true);
-  return order == Order::kLess || order == Order::kEqual;
-}
-
-bool IsGreater(SoftwareExtended a, SoftwareExtended b) {
-  return Compare(a, b, false) == Order::kGreater;
-}
-bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b) {
-  const Order order = Compare(a, b, false);
-  return order == Order::kGreater || order == Order::kEqual;
-}
-bool IsLess(SoftwareExtended a, SoftwareExtended b) { return IsGreater(b, a); }
-bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreaterEqual(b, a); }
 
 namespace {
 

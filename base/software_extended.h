@@ -95,10 +95,10 @@ class SoftwareExtended {
   }
 
   // Quiet equality: false on any NaN; invalid only on a signalling NaN. +0 == -0.
-  friend bool operator==(SoftwareExtended a, SoftwareExtended b);
+  friend inline bool operator==(SoftwareExtended a, SoftwareExtended b);
   // Signalling order: false on any NaN, with invalid.
-  friend bool operator<(SoftwareExtended a, SoftwareExtended b);
-  friend bool operator<=(SoftwareExtended a, SoftwareExtended b);
+  friend inline bool operator<(SoftwareExtended a, SoftwareExtended b);
+  friend inline bool operator<=(SoftwareExtended a, SoftwareExtended b);
   friend bool operator>(SoftwareExtended a, SoftwareExtended b) { return b < a; }
   friend bool operator>=(SoftwareExtended a, SoftwareExtended b) { return b <= a; }
 
@@ -120,10 +120,10 @@ class SoftwareExtended {
 
 // Quiet order, as std::isgreater and its kin: false on any NaN; invalid only on a signalling
 // NaN, as the x87's unordered compare raises it.
-bool IsGreater(SoftwareExtended a, SoftwareExtended b);
-bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b);
-bool IsLess(SoftwareExtended a, SoftwareExtended b);
-bool IsLessEqual(SoftwareExtended a, SoftwareExtended b);
+inline bool IsGreater(SoftwareExtended a, SoftwareExtended b);
+inline bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b);
+inline bool IsLess(SoftwareExtended a, SoftwareExtended b);
+inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b);
 
 // The sign cleared, whatever the value: no flag.
 constexpr SoftwareExtended fabs(SoftwareExtended x) {
@@ -153,6 +153,12 @@ namespace software_fpu::detail {
 SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
 SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b);
 
+enum class Order { kLess, kEqual, kGreater, kUnordered };
+// The order of a and b as the x87's compares find it: a NaN is unordered and raises invalid
+// when it signals or when the compare is a signalling one; a subnormal operand raises
+// denormal.
+Order Compare(SoftwareExtended a, SoftwareExtended b, bool signalling);
+
 // A raised flag is usually raised already: test before writing.
 inline void RaiseOnce(std::uint16_t flag) {
   if ((sticky_flags & flag) == 0) sticky_flags |= flag;
@@ -163,19 +169,37 @@ constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExpone
 
 // (high + low / 2^64) * 2^(exponent - bias - 63), high's leading bit set, rounded to nearest
 // even into `result` when that is a normal value without a carry out of the significand.
-inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high, std::uint64_t low,
-                        SoftwareExtended& result) {
+[[gnu::always_inline]] inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high,
+                                               std::uint64_t low, SoftwareExtended& result) {
   // low + (half - 1) + (high & 1) carries exactly when low rounds high up.
   std::uint64_t ignored;
   const bool up = __builtin_add_overflow(low, (kLeadingBit - 1) + (high & 1), &ignored);
   const std::uint64_t rounded = high + up;
   if (!NormalExponent(static_cast<unsigned>(exponent)) || rounded == 0) return false;
-  if (low != 0) RaiseOnce(kPrecisionFlag);
+  // Precision is usually raised already: test the flag first.
+  if ((sticky_flags & kPrecisionFlag) == 0 && low != 0) sticky_flags |= kPrecisionFlag;
   result = SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), rounded);
   return true;
 }
 
-inline SoftwareExtended AddInline(SoftwareExtended a, SoftwareExtended b, bool subtract) {
+[[gnu::always_inline]] inline Order CompareInline(SoftwareExtended a, SoftwareExtended b,
+                                                  bool signalling) {
+  const unsigned ea = a.SignExponent() & kExponentField;
+  const unsigned eb = b.SignExponent() & kExponentField;
+  if (NormalExponent(ea) && NormalExponent(eb)) {
+    const bool negative = signbit(a);
+    if (negative != signbit(b)) return negative ? Order::kLess : Order::kGreater;
+    __extension__ typedef unsigned __int128 Magnitude;
+    const Magnitude magnitude_a = (Magnitude{ea} << 64) | a.Significand();
+    const Magnitude magnitude_b = (Magnitude{eb} << 64) | b.Significand();
+    if (magnitude_a == magnitude_b) return Order::kEqual;
+    return (magnitude_a < magnitude_b) != negative ? Order::kLess : Order::kGreater;
+  }
+  return Compare(a, b, signalling);
+}
+
+[[gnu::always_inline]] inline SoftwareExtended AddInline(SoftwareExtended a, SoftwareExtended b,
+                                                         bool subtract) {
   const unsigned ea = a.SignExponent() & kExponentField;
   const unsigned eb = b.SignExponent() & kExponentField;
   if (NormalExponent(ea) && NormalExponent(eb)) {
@@ -228,29 +252,49 @@ inline SoftwareExtended AddInline(SoftwareExtended a, SoftwareExtended b, bool s
 
 }  // namespace software_fpu::detail
 
-inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
+[[gnu::always_inline]] inline bool operator==(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::CompareInline(a, b, false) == software_fpu::detail::Order::kEqual;
+}
+[[gnu::always_inline]] inline bool operator<(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::CompareInline(a, b, true) == software_fpu::detail::Order::kLess;
+}
+[[gnu::always_inline]] inline bool operator<=(SoftwareExtended a, SoftwareExtended b) {
+  using software_fpu::detail::Order;
+  const Order order = software_fpu::detail::CompareInline(a, b, true);
+  return order == Order::kLess || order == Order::kEqual;
+}
+[[gnu::always_inline]] inline bool IsGreater(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::CompareInline(a, b, false) == software_fpu::detail::Order::kGreater;
+}
+[[gnu::always_inline]] inline bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b) {
+  using software_fpu::detail::Order;
+  const Order order = software_fpu::detail::CompareInline(a, b, false);
+  return order == Order::kGreater || order == Order::kEqual;
+}
+inline bool IsLess(SoftwareExtended a, SoftwareExtended b) { return IsGreater(b, a); }
+inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreaterEqual(b, a); }
+
+[[gnu::always_inline]] inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
   return software_fpu::detail::AddInline(a, b, false);
 }
 
-inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
+[[gnu::always_inline]] inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
   return software_fpu::detail::AddInline(a, b, true);
 }
 
-inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
+[[gnu::always_inline]] inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
   using software_fpu::detail::NormalExponent;
   const unsigned ea = a.SignExponent() & kExponentField;
   const unsigned eb = b.SignExponent() & kExponentField;
   if (NormalExponent(ea) && NormalExponent(eb)) {
     __extension__ typedef unsigned __int128 Product;
     const Product product = Product{a.Significand()} * b.Significand();
-    auto high = static_cast<std::uint64_t>(product >> 64);
-    auto low = static_cast<std::uint64_t>(product);
     // The product of two leading bits is in [2^126, 2^128): one bit of normalisation at most.
-    const unsigned low_binade = static_cast<unsigned>(high >> 63) ^ 1;
-    high = (high << low_binade) | ((low >> 63) & low_binade);
-    low <<= low_binade;
-    const int exponent =
-        static_cast<int>(ea + eb) - kExponentBias + 1 - static_cast<int>(low_binade);
+    const bool top = (product >> 127) != 0;
+    const Product normalized = top ? product : product << 1;
+    const auto high = static_cast<std::uint64_t>(normalized >> 64);
+    const auto low = static_cast<std::uint64_t>(normalized);
+    const int exponent = static_cast<int>(ea + eb) - kExponentBias + top;
     const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
     SoftwareExtended result;
     if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;

@@ -3,7 +3,8 @@
 // sum += t, until |t| < the stop threshold), written once on a template type. After the
 // benchmarks it prints each case's software/x87 time ratio.
 //
-//     build/release/bench/software_extended_bench [--benchmark_filter=...]
+//     build/release/bench/software_extended_bench [--benchmark_repetitions=3]
+//     [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
 
@@ -81,10 +82,11 @@ std::map<std::string, vadevuz::ExtendedBits> results;
 template <typename Real>
 void BM_Chain(benchmark::State& state, const std::string& name) {
   vadevuz::fpu::ResetEnvironment();
-  const Real q = Make<Real>(kLongRatio.value);
+  Real q = Make<Real>(kLongRatio.value);
   constexpr int kSteps = 1 << 20;
   Real r = 1;
   for (auto _ : state) {
+    benchmark::DoNotOptimize(q);
     r = Chain(Real(1), q, kSteps);
     benchmark::DoNotOptimize(r);
   }
@@ -96,11 +98,13 @@ template <typename Real>
 void BM_Series(benchmark::State& state, const std::string& name, std::int32_t k,
                const Ratio& ratio) {
   vadevuz::fpu::ResetEnvironment();
-  const Real q = Make<Real>(ratio.value);
-  const Real threshold = Make<Real>(kThreshold);
+  Real q = Make<Real>(ratio.value);
+  Real threshold = Make<Real>(kThreshold);
   std::uint64_t terms = 0;
   Real sum = 0;
   for (auto _ : state) {
+    benchmark::DoNotOptimize(q);
+    benchmark::DoNotOptimize(threshold);
     sum = Series(k, q, threshold, terms);
     benchmark::DoNotOptimize(sum);
   }
@@ -113,7 +117,14 @@ void BM_Series(benchmark::State& state, const std::string& name, std::int32_t k,
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // CPU time, the least of the repetitions: the machine is shared, and both run on one
+    // thread.
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const double time = run.GetAdjustedCPUTime();
+      const auto [at, inserted] = times_.emplace(run.benchmark_name(), time);
+      if (!inserted && time < at->second) at->second = time;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   // Prints software / x87 for every case measured on both.
