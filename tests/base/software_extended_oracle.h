@@ -463,12 +463,19 @@ class HardOperands {
     return static_cast<Operation>(Below(static_cast<std::uint64_t>(Operation::kCount)));
   }
 
-  // One operation on hard operands. Conversions to integers get operands in range: C++
-  // leaves the others undefined.
+  // One operation on hard operands; conversions to double often near the double's limits.
+  // Conversions to integers get operands in range: C++ leaves the others undefined.
   VADEVUZ_HARNESS void NextCase(Operation& op, ExtendedBits& a, ExtendedBits& b) {
     op = AnyOperation();
     a = Operand();
     b = Partner(op, a);
+    if (op == Operation::kToDouble && Below(2) == 0) {
+      // Near the double's subnormal range or its overflow.
+      const int edge = Below(2) == 0 ? -1022 : 1023;
+      a.sign_exponent = static_cast<std::uint16_t>((a.sign_exponent & kSignBit) |
+                                                   (kExponentBias + edge + Offset(70)));
+      a.significand = Significand();
+    }
     while (!Defined(op, a)) {
       const auto sign = static_cast<std::uint16_t>(Next() & 1 ? kSignBit : 0);
       a = {static_cast<std::uint16_t>(sign | (kExponentBias - 8 + Below(73))), Significand()};
