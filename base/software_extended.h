@@ -14,7 +14,8 @@
 //   the default NaN: sign set, significand 0xC000000000000000;
 // - NaN operands come back quieted; of two NaNs, the one with the larger significand wins
 //   (on equal significands, the one with the sign bit clear);
-// - a subnormal operand sets the denormal-operand flag.
+// - a subnormal operand of an operation or a compare sets the denormal-operand flag, except
+//   beside a NaN and when divided by zero (zero-divide alone), as on the x87.
 // Left out, because the program never computes with them: pseudo-denormals, unnormals,
 // pseudo-NaNs and pseudo-infinities as operands (their results are unspecified here), other
 // precision controls (24- and 53-bit significands), other rounding directions, and unmasked
@@ -94,22 +95,25 @@ class SoftwareExtended {
     return FromBits(static_cast<std::uint16_t>(sign_exponent_ ^ kSignBit), significand_);
   }
 
-  // Quiet equality: false on any NaN; invalid only on a signalling NaN. +0 == -0.
+  // Quiet equality (fucomi): false on any NaN; invalid only on a signalling NaN. +0 == -0.
   friend inline bool operator==(SoftwareExtended a, SoftwareExtended b);
-  // Signalling order: false on any NaN, with invalid.
+  // Signalling order (fcomi, what GCC emits for long double): false on any NaN, with invalid.
   friend inline bool operator<(SoftwareExtended a, SoftwareExtended b);
   friend inline bool operator<=(SoftwareExtended a, SoftwareExtended b);
   friend bool operator>(SoftwareExtended a, SoftwareExtended b) { return b < a; }
   friend bool operator>=(SoftwareExtended a, SoftwareExtended b) { return b <= a; }
 
-  // Truncated toward zero, as C++ converts a long double on the x87: inexact sets precision;
-  // out of range (and NaN) gives the integer indefinite with invalid.
+  // Truncated toward zero, as GCC's code converts a long double on the x87: inexact sets
+  // precision; a subnormal sets no denormal flag. Out of range (and NaN) gives the integer
+  // indefinite with invalid. The unsigned one first compares with 2^63 as GCC's code does
+  // (so a subnormal also sets denormal there) and converts values from 2^63 on less 2^63.
+  // C++ leaves out-of-range conversions undefined: only those in range match the hardware.
   explicit operator std::int64_t() const;
   explicit operator std::uint64_t() const;
 
-  // Rounded to nearest double, as the x87 stores a double: precision, underflow (a tiny,
-  // inexact result) and overflow as the store sets them; a NaN keeps its top significand bits,
-  // quieted (invalid on a signalling one).
+  // Rounded to nearest double, as the x87 stores a double: precision, underflow (inexact and
+  // tiny after rounding to 53 bits) and overflow as the store sets them, no denormal flag; a
+  // NaN keeps its top significand bits, quieted (invalid on a signalling one).
   double ToDouble() const;
 
  private:
