@@ -2,16 +2,9 @@
 
 #include <cstring>
 
-namespace vadevuz::software_fpu {
-namespace {
-thread_local std::uint16_t sticky_flags = 0;
-}  // namespace
-
-std::uint16_t StatusFlags() { return sticky_flags; }
-void ClearStatusFlags() { sticky_flags = 0; }
-void RaiseFlags(std::uint16_t flags) { sticky_flags |= flags; }
-
-}  // namespace vadevuz::software_fpu
+namespace vadevuz::software_fpu::detail {
+constinit thread_local std::uint16_t sticky_flags = 0;
+}  // namespace vadevuz::software_fpu::detail
 
 namespace vadevuz {
 namespace {
@@ -54,8 +47,7 @@ SoftwareExtended PropagateNaN(const ExtendedBits& a, const ExtendedBits& b) {
   if (!a.IsNaN()) {
     winner = &b;
   } else if (b.IsNaN()) {
-    if (b.significand > a.significand ||
-        (b.significand == a.significand && !b.Negative()))
+    if (b.significand > a.significand || (b.significand == a.significand && !b.Negative()))
       winner = &b;
   }
   return SoftwareExtended::FromBits(winner->sign_exponent, winner->significand | kQuietBit);
@@ -99,8 +91,8 @@ SoftwareExtended RoundToExtended(bool negative, int exponent, std::uint64_t sign
       RaiseFlags(flags);
     }
     // A carry into the leading bit is the smallest normal, exponent field 1.
-    return SoftwareExtended::FromBits(
-        static_cast<std::uint16_t>(sign | (significand >> 63)), significand);
+    return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | (significand >> 63)),
+                                      significand);
   }
   if (rest != 0) {
     flags = software_fpu::kPrecisionFlag;
@@ -167,7 +159,8 @@ SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract
   const int exponent = a_larger ? ea : eb;
   // The larger significand at bits 126..63: a carry fits, and 63 guard bits lie below it.
   const u128 big_bits = u128{big.significand} << 63;
-  const u128 small_bits = ShiftRightSticky(u128{small.significand} << 63, a_larger ? ea - eb : eb - ea);
+  const u128 small_bits =
+      ShiftRightSticky(u128{small.significand} << 63, a_larger ? ea - eb : eb - ea);
   u128 sum;
   if (big.Negative() == small.Negative()) {
     sum = big_bits + small_bits;
@@ -183,15 +176,11 @@ SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract
 
 }  // namespace
 
-SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
-  return AddSigned(a, b, false);
+SoftwareExtended software_fpu::detail::Add(SoftwareExtended a, SoftwareExtended b, bool subtract) {
+  return AddSigned(a, b, subtract);
 }
 
-SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
-  return AddSigned(a, b, true);
-}
-
-SoftwareExtended operator*(SoftwareExtended x, SoftwareExtended y) {
+SoftwareExtended software_fpu::detail::Multiply(SoftwareExtended x, SoftwareExtended y) {
   const ExtendedBits a = x.Bits();
   const ExtendedBits b = y.Bits();
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
@@ -263,18 +252,12 @@ SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
   return RoundToExtended(negative, exponent, significand, rest);
 }
 
-namespace {
-
-enum class Order { kLess, kEqual, kGreater, kUnordered };
-
-// The order of a and b as the x87's compares find it: a NaN is unordered and raises invalid
-// when it signals or when the compare is a signalling one; a subnormal operand of an ordered
-// compare raises denormal.
-Order Compare(SoftwareExtended x, SoftwareExtended y, bool signalling) {
+software_fpu::detail::Order software_fpu::detail::Compare(SoftwareExtended x, SoftwareExtended y,
+                                                          bool signalling) {
   const ExtendedBits a = x.Bits();
   const ExtendedBits b = y.Bits();
   if (a.IsNaN() || b.IsNaN()) {
-    if (signalling || IsSignalling(a) || IsSignalling(b)) RaiseFlags(software_fpu::kInvalidFlag);
+    if (signalling || IsSignalling(a) || IsSignalling(b)) RaiseFlags(kInvalidFlag);
     return Order::kUnordered;
   }
   RaiseDenormalIfSubnormal(a, b);
@@ -287,29 +270,6 @@ Order Compare(SoftwareExtended x, SoftwareExtended y, bool signalling) {
   if (magnitude_a == magnitude_b) return Order::kEqual;
   return (magnitude_a < magnitude_b) != a.Negative() ? Order::kLess : Order::kGreater;
 }
-
-}  // namespace
-
-bool operator==(SoftwareExtended a, SoftwareExtended b) {
-  return Compare(a, b, false) == Order::kEqual;
-}
-bool operator<(SoftwareExtended a, SoftwareExtended b) {
-  return Compare(a, b, true) == Order::kLess;
-}
-bool operator<=(SoftwareExtended a, SoftwareExtended b) {
-  const Order order = Compare(a, b, true);
-  return order == Order::kLess || order == Order::kEqual;
-}
-
-bool IsGreater(SoftwareExtended a, SoftwareExtended b) {
-  return Compare(a, b, false) == Order::kGreater;
-}
-bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b) {
-  const Order order = Compare(a, b, false);
-  return order == Order::kGreater || order == Order::kEqual;
-}
-bool IsLess(SoftwareExtended a, SoftwareExtended b) { return IsGreater(b, a); }
-bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreaterEqual(b, a); }
 
 namespace {
 

@@ -14,7 +14,8 @@
 //   the default NaN: sign set, significand 0xC000000000000000;
 // - NaN operands come back quieted; of two NaNs, the one with the larger significand wins
 //   (on equal significands, the one with the sign bit clear);
-// - a subnormal operand sets the denormal-operand flag.
+// - a subnormal operand of an operation or a compare sets the denormal-operand flag, except
+//   beside a NaN and when divided by zero (zero-divide alone), as on the x87.
 // Left out, because the program never computes with them: pseudo-denormals, unnormals,
 // pseudo-NaNs and pseudo-infinities as operands (their results are unspecified here), other
 // precision controls (24- and 53-bit significands), other rounding directions, and unmasked
@@ -36,11 +37,15 @@ inline constexpr std::uint16_t kUnderflowFlag = 0x0010;
 inline constexpr std::uint16_t kPrecisionFlag = 0x0020;
 inline constexpr std::uint16_t kAllFlags = 0x003F;
 
+namespace detail {
+extern constinit thread_local std::uint16_t sticky_flags;
+}  // namespace detail
+
 // This thread's sticky flags: set by the operations below, cleared only by ClearStatusFlags().
-std::uint16_t StatusFlags();
-void ClearStatusFlags();
+inline std::uint16_t StatusFlags() { return detail::sticky_flags; }
+inline void ClearStatusFlags() { detail::sticky_flags = 0; }
 // Sets `flags` (bits of kAllFlags) in this thread's sticky flags.
-void RaiseFlags(std::uint16_t flags);
+inline void RaiseFlags(std::uint16_t flags) { detail::sticky_flags |= flags; }
 
 }  // namespace vadevuz::software_fpu
 
@@ -76,9 +81,9 @@ class SoftwareExtended {
   // denormal-operand flag, a signalling NaN is quieted with invalid.
   static SoftwareExtended FromDouble(double value);
 
-  friend SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b);
-  friend SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b);
-  friend SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b);
+  friend inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b);
+  friend inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b);
+  friend inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b);
   friend SoftwareExtended operator/(SoftwareExtended a, SoftwareExtended b);
   SoftwareExtended& operator+=(SoftwareExtended b) { return *this = *this + b; }
   SoftwareExtended& operator-=(SoftwareExtended b) { return *this = *this - b; }
@@ -90,22 +95,25 @@ class SoftwareExtended {
     return FromBits(static_cast<std::uint16_t>(sign_exponent_ ^ kSignBit), significand_);
   }
 
-  // Quiet equality: false on any NaN; invalid only on a signalling NaN. +0 == -0.
-  friend bool operator==(SoftwareExtended a, SoftwareExtended b);
-  // Signalling order: false on any NaN, with invalid.
-  friend bool operator<(SoftwareExtended a, SoftwareExtended b);
-  friend bool operator<=(SoftwareExtended a, SoftwareExtended b);
+  // Quiet equality (fucomi): false on any NaN; invalid only on a signalling NaN. +0 == -0.
+  friend inline bool operator==(SoftwareExtended a, SoftwareExtended b);
+  // Signalling order (fcomi, what GCC emits for long double): false on any NaN, with invalid.
+  friend inline bool operator<(SoftwareExtended a, SoftwareExtended b);
+  friend inline bool operator<=(SoftwareExtended a, SoftwareExtended b);
   friend bool operator>(SoftwareExtended a, SoftwareExtended b) { return b < a; }
   friend bool operator>=(SoftwareExtended a, SoftwareExtended b) { return b <= a; }
 
-  // Truncated toward zero, as C++ converts a long double on the x87: inexact sets precision;
-  // out of range (and NaN) gives the integer indefinite with invalid.
+  // Truncated toward zero, as GCC's code converts a long double on the x87: inexact sets
+  // precision; a subnormal sets no denormal flag. Out of range (and NaN) gives the integer
+  // indefinite with invalid. The unsigned one first compares with 2^63 as GCC's code does
+  // (so a subnormal also sets denormal there) and converts values from 2^63 on less 2^63.
+  // C++ leaves out-of-range conversions undefined: only those in range match the hardware.
   explicit operator std::int64_t() const;
   explicit operator std::uint64_t() const;
 
-  // Rounded to nearest double, as the x87 stores a double: precision, underflow (a tiny,
-  // inexact result) and overflow as the store sets them; a NaN keeps its top significand bits,
-  // quieted (invalid on a signalling one).
+  // Rounded to nearest double, as the x87 stores a double: precision, underflow (inexact and
+  // tiny after rounding to 53 bits) and overflow as the store sets them, no denormal flag; a
+  // NaN keeps its top significand bits, quieted (invalid on a signalling one).
   double ToDouble() const;
 
  private:
@@ -116,10 +124,10 @@ class SoftwareExtended {
 
 // Quiet order, as std::isgreater and its kin: false on any NaN; invalid only on a signalling
 // NaN, as the x87's unordered compare raises it.
-bool IsGreater(SoftwareExtended a, SoftwareExtended b);
-bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b);
-bool IsLess(SoftwareExtended a, SoftwareExtended b);
-bool IsLessEqual(SoftwareExtended a, SoftwareExtended b);
+inline bool IsGreater(SoftwareExtended a, SoftwareExtended b);
+inline bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b);
+inline bool IsLess(SoftwareExtended a, SoftwareExtended b);
+inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b);
 
 // The sign cleared, whatever the value: no flag.
 constexpr SoftwareExtended fabs(SoftwareExtended x) {
@@ -140,6 +148,162 @@ constexpr SoftwareExtended::SoftwareExtended(std::int64_t value)
     : SoftwareExtended(value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
                                  : static_cast<std::uint64_t>(value)) {
   if (value < 0) sign_exponent_ |= kSignBit;
+}
+
+// The common case inline: finite normal operands and a normal result; everything else in
+// the complete operations of software_extended.cpp.
+namespace software_fpu::detail {
+
+SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
+SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b);
+
+enum class Order { kLess, kEqual, kGreater, kUnordered };
+// The order of a and b as the x87's compares find it: a NaN is unordered and raises invalid
+// when it signals or when the compare is a signalling one; a subnormal operand raises
+// denormal.
+Order Compare(SoftwareExtended a, SoftwareExtended b, bool signalling);
+
+// A raised flag is usually raised already: test before writing.
+inline void RaiseOnce(std::uint16_t flag) {
+  if ((sticky_flags & flag) == 0) sticky_flags |= flag;
+}
+
+// True for the biased exponent of a normal value.
+constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExponentField - 1u; }
+
+// (high + low / 2^64) * 2^(exponent - bias - 63), high's leading bit set, rounded to nearest
+// even into `result` when that is a normal value without a carry out of the significand.
+[[gnu::always_inline]] inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high,
+                                               std::uint64_t low, SoftwareExtended& result) {
+  // low + (half - 1) + (high & 1) carries exactly when low rounds high up.
+  std::uint64_t ignored;
+  const bool up = __builtin_add_overflow(low, (kLeadingBit - 1) + (high & 1), &ignored);
+  const std::uint64_t rounded = high + up;
+  if (!NormalExponent(static_cast<unsigned>(exponent)) || rounded == 0) return false;
+  // Precision is usually raised already: test the flag first.
+  if ((sticky_flags & kPrecisionFlag) == 0 && low != 0) sticky_flags |= kPrecisionFlag;
+  result = SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), rounded);
+  return true;
+}
+
+[[gnu::always_inline]] inline Order CompareInline(SoftwareExtended a, SoftwareExtended b,
+                                                  bool signalling) {
+  const unsigned ea = a.SignExponent() & kExponentField;
+  const unsigned eb = b.SignExponent() & kExponentField;
+  if (NormalExponent(ea) && NormalExponent(eb)) {
+    const bool negative = signbit(a);
+    if (negative != signbit(b)) return negative ? Order::kLess : Order::kGreater;
+    __extension__ typedef unsigned __int128 Magnitude;
+    const Magnitude magnitude_a = (Magnitude{ea} << 64) | a.Significand();
+    const Magnitude magnitude_b = (Magnitude{eb} << 64) | b.Significand();
+    if (magnitude_a == magnitude_b) return Order::kEqual;
+    return (magnitude_a < magnitude_b) != negative ? Order::kLess : Order::kGreater;
+  }
+  return Compare(a, b, signalling);
+}
+
+[[gnu::always_inline]] inline SoftwareExtended AddInline(SoftwareExtended a, SoftwareExtended b,
+                                                         bool subtract) {
+  const unsigned ea = a.SignExponent() & kExponentField;
+  const unsigned eb = b.SignExponent() & kExponentField;
+  if (NormalExponent(ea) && NormalExponent(eb)) {
+    const auto sign_b =
+        static_cast<std::uint16_t>((b.SignExponent() ^ (subtract ? kSignBit : 0)) & kSignBit);
+    const auto sign_a = static_cast<std::uint16_t>(a.SignExponent() & kSignBit);
+    // The larger magnitude first.
+    const bool b_larger = ea < eb || (ea == eb && a.Significand() < b.Significand());
+    const unsigned e_big = b_larger ? eb : ea;
+    const unsigned distance = b_larger ? eb - ea : ea - eb;
+    const std::uint64_t big = b_larger ? b.Significand() : a.Significand();
+    const std::uint64_t small = b_larger ? a.Significand() : b.Significand();
+    const std::uint16_t sign = b_larger ? sign_b : sign_a;
+    if (distance >= 66) {
+      // Less than a quarter of the larger one's ulp: the sum rounds back to it, inexact.
+      RaiseOnce(kPrecisionFlag);
+      return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | e_big), big);
+    }
+    if (distance < 64) {
+      // The smaller significand aligned, exactly, in 128 bits.
+      const std::uint64_t small_high = small >> distance;
+      const std::uint64_t small_low = (small << 1) << (63 - distance);
+      std::uint64_t high;
+      std::uint64_t low;
+      int exponent = static_cast<int>(e_big);
+      SoftwareExtended result;
+      if (sign_a == sign_b) {
+        low = small_low;
+        if (__builtin_add_overflow(big, small_high, &high)) {
+          // Exact: the aligned low bits end in a zero, shifted out here.
+          low = (low >> 1) | (high << 63);
+          high = (high >> 1) | kLeadingBit;
+          ++exponent;
+        }
+        if (RoundNormal(sign, exponent, high, low, result)) return result;
+      } else {
+        low = std::uint64_t{0} - small_low;
+        high = big - small_high - (small_low != 0);
+        if (high != 0) {
+          const int shift = __builtin_clzll(high);
+          high = (high << shift) | ((low >> 1) >> (63 - shift));
+          low <<= shift;
+          if (RoundNormal(sign, exponent - shift, high, low, result)) return result;
+        }
+      }
+    }
+  }
+  return Add(a, b, subtract);
+}
+
+}  // namespace software_fpu::detail
+
+[[gnu::always_inline]] inline bool operator==(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::CompareInline(a, b, false) == software_fpu::detail::Order::kEqual;
+}
+[[gnu::always_inline]] inline bool operator<(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::CompareInline(a, b, true) == software_fpu::detail::Order::kLess;
+}
+[[gnu::always_inline]] inline bool operator<=(SoftwareExtended a, SoftwareExtended b) {
+  using software_fpu::detail::Order;
+  const Order order = software_fpu::detail::CompareInline(a, b, true);
+  return order == Order::kLess || order == Order::kEqual;
+}
+[[gnu::always_inline]] inline bool IsGreater(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::CompareInline(a, b, false) == software_fpu::detail::Order::kGreater;
+}
+[[gnu::always_inline]] inline bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b) {
+  using software_fpu::detail::Order;
+  const Order order = software_fpu::detail::CompareInline(a, b, false);
+  return order == Order::kGreater || order == Order::kEqual;
+}
+inline bool IsLess(SoftwareExtended a, SoftwareExtended b) { return IsGreater(b, a); }
+inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreaterEqual(b, a); }
+
+[[gnu::always_inline]] inline SoftwareExtended operator+(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::AddInline(a, b, false);
+}
+
+[[gnu::always_inline]] inline SoftwareExtended operator-(SoftwareExtended a, SoftwareExtended b) {
+  return software_fpu::detail::AddInline(a, b, true);
+}
+
+[[gnu::always_inline]] inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
+  using software_fpu::detail::NormalExponent;
+  const unsigned ea = a.SignExponent() & kExponentField;
+  const unsigned eb = b.SignExponent() & kExponentField;
+  if (NormalExponent(ea) && NormalExponent(eb)) {
+    __extension__ typedef unsigned __int128 Product;
+    const Product product = Product{a.Significand()} * b.Significand();
+    // The product of two leading bits is in [2^126, 2^128): one bit of normalisation at most.
+    const bool top = (product >> 127) != 0;
+    const Product normalized = top ? product : product << 1;
+    const auto high = static_cast<std::uint64_t>(normalized >> 64);
+    const auto low = static_cast<std::uint64_t>(normalized);
+    const int exponent = static_cast<int>(ea + eb) - kExponentBias + top;
+    const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
+    SoftwareExtended result;
+    if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;
+  }
+  return software_fpu::detail::Multiply(a, b);
 }
 
 }  // namespace vadevuz

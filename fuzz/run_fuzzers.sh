@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
-targets=(read_real read_integer write_real_general calculation)
+targets=(read_real read_integer write_real_general calculation software_extended)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -28,7 +28,9 @@ for target in "${targets[@]}"; do
   if build/fuzz/fuzz/${target}_fuzzer "${options[@]}" "$work/corpus" "fuzz/corpus/$target" \
       >"$work/log" 2>&1; then
     inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
-    summary+=("fuzz $target: passed, ${inputs:-?} inputs in ${seconds}s, no finding")
+    # A target that runs many operations per input prints their count at exit.
+    operations=$(sed -n 's/^operations: *//p' "$work/log")
+    summary+=("fuzz $target: passed, ${inputs:-?} inputs${operations:+ ($operations operations)} in ${seconds}s, no finding")
   else
     summary+=("fuzz $target: FAILED, see $work/log and $work/artifacts/")
     echo "fuzz: $target found a fault; the end of its log:"

@@ -58,6 +58,10 @@ const HardCase kHardCases[] = {
     {"tie minus a sticky bit", Operation::kSubtract, Scaled(0, kLeadingBit | 1),
      Scaled(-64, kLeadingBit | 1)},
     {"just below a tie", Operation::kAdd, kOne, Scaled(-65, kAllOnes)},
+    // Below a power of two the ulp halves: 1 - 2^-65 (1 + 2^-63) rounds down to 1 - 2^-64.
+    {"just over half an ulp below a power of two", Operation::kSubtract, kOne,
+     Scaled(-65, kLeadingBit | 1)},
+    {"a quarter ulp below a power of two", Operation::kSubtract, kOne, Scaled(-66)},
     // (2^32 + 1)^2 = 2^64 + 2^33 + 1: the product has 65 bits, its last one a tie.
     {"product tie to even", Operation::kMultiply, Scaled(32, kLeadingBit | (kLeadingBit >> 32)),
      Scaled(32, kLeadingBit | (kLeadingBit >> 32))},
@@ -88,7 +92,8 @@ const HardCase kHardCases[] = {
     {"subnormals sum into the normals", Operation::kAdd, Bits(0, kAllOnes >> 1), Bits(0, 1)},
     {"smallest normal halved", Operation::kDivide, kMinNormal, Scaled(1)},
     // The edge of overflow.
-    {"largest finite plus half an ulp", Operation::kAdd, kMaxFinite, Bits(kExponentField - 1 - 64, kLeadingBit)},
+    {"largest finite plus half an ulp", Operation::kAdd, kMaxFinite,
+     Bits(kExponentField - 1 - 64, kLeadingBit)},
     {"largest finite plus less than half an ulp", Operation::kAdd, kMaxFinite,
      Bits(kExponentField - 1 - 65, kAllOnes)},
     {"largest finite doubled", Operation::kMultiply, kMaxFinite, Scaled(1)},
@@ -97,7 +102,8 @@ const HardCase kHardCases[] = {
     {"negative overflow", Operation::kMultiply, Negated(kMaxFinite), kMaxFinite},
     {"overflow of a sum", Operation::kAdd, kMaxFinite, kMaxFinite},
     // Cancellation and signed zeros.
-    {"exact cancellation", Operation::kSubtract, Scaled(0, 0x8123456789ABCDEF), Scaled(0, 0x8123456789ABCDEF)},
+    {"exact cancellation", Operation::kSubtract, Scaled(0, 0x8123456789ABCDEF),
+     Scaled(0, 0x8123456789ABCDEF)},
     {"catastrophic cancellation", Operation::kSubtract, Scaled(0, kLeadingBit | 1), kOne},
     {"cancellation across exponents", Operation::kSubtract, kOne, Scaled(-1, kAllOnes)},
     {"cancellation with a sticky operand", Operation::kSubtract, kOne, Scaled(-66, kAllOnes)},
@@ -115,8 +121,10 @@ const HardCase kHardCases[] = {
     {"1 / -0", Operation::kDivide, kOne, Negated(Bits(0, 0))},
     {"subnormal / 0", Operation::kDivide, Bits(0, 7), Bits(0, 0)},
     {"signalling NaN + 1", Operation::kAdd, kSignallingNaN, kOne},
-    {"the larger NaN wins", Operation::kAdd, kQuietNaN, Negated(Bits(kInf, kLeadingBit | kQuiet | 0x1235))},
-    {"the quiet NaN wins", Operation::kMultiply, Bits(kInf, kLeadingBit | 0x3FFFFFFFFFFFFFFF), kQuietNaN},
+    {"the larger NaN wins", Operation::kAdd, kQuietNaN,
+     Negated(Bits(kInf, kLeadingBit | kQuiet | 0x1235))},
+    {"the quiet NaN wins", Operation::kMultiply, Bits(kInf, kLeadingBit | 0x3FFFFFFFFFFFFFFF),
+     kQuietNaN},
     {"equal NaNs: the positive wins", Operation::kDivide, Negated(kQuietNaN), kQuietNaN},
     {"NaN and subnormal", Operation::kAdd, Bits(0, 1), kQuietNaN},
     // Comparisons and conversions.
@@ -139,6 +147,12 @@ const HardCase kHardCases[] = {
     {"double overflow", Operation::kToDouble, Scaled(1024), {}},
     {"double rounds up to overflow", Operation::kToDouble, Scaled(1023, kAllOnes), {}},
     {"double rounds up into the normals", Operation::kToDouble, Scaled(-1023, kAllOnes), {}},
+    // 53 ones, then less than half: rounded to 53 bits it stays below 2^-1022, denormalized to
+    // 52 bits it rounds up to 2^-1022.
+    {"double tiny only before denormalizing",
+     Operation::kToDouble,
+     Scaled(-1023, kAllOnes ^ 0x400),
+     {}},
     {"double subnormal exact", Operation::kToDouble, Scaled(-1030), {}},
     {"double subnormal inexact", Operation::kToDouble, Scaled(-1030, kLeadingBit | 1), {}},
     {"double underflows to zero", Operation::kToDouble, Negated(Scaled(-1076)), {}},
@@ -161,11 +175,21 @@ TEST_F(SoftwareExtendedTest, HardCasesMatchTheX87) {
 
 // Every kind of operand against every other, in every operation.
 TEST_F(SoftwareExtendedTest, SpecialOperandsMatchTheX87) {
-  std::vector<ExtendedBits> kinds = {
-      Bits(0, 0), Bits(0, 1), Bits(0, kAllOnes >> 1), Bits(0, 0x0000123456789ABC), kMinNormal,
-      kOne, Scaled(-1, kAllOnes), Scaled(40, 0xC000000000000000), kMaxFinite, kInfinity,
-      kQuietNaN, Bits(kInf, kLeadingBit | kQuiet), kSignallingNaN, Bits(kInf, kLeadingBit | 1),
-      Bits(kNeg | kInf, kLeadingBit | kQuiet)};
+  std::vector<ExtendedBits> kinds = {Bits(0, 0),
+                                     Bits(0, 1),
+                                     Bits(0, kAllOnes >> 1),
+                                     Bits(0, 0x0000123456789ABC),
+                                     kMinNormal,
+                                     kOne,
+                                     Scaled(-1, kAllOnes),
+                                     Scaled(40, 0xC000000000000000),
+                                     kMaxFinite,
+                                     kInfinity,
+                                     kQuietNaN,
+                                     Bits(kInf, kLeadingBit | kQuiet),
+                                     kSignallingNaN,
+                                     Bits(kInf, kLeadingBit | 1),
+                                     Bits(kNeg | kInf, kLeadingBit | kQuiet)};
   const std::size_t positive = kinds.size();
   for (std::size_t i = 0; i < positive; ++i) kinds.push_back(Negated(kinds[i]));
   for (int op = 0; op < static_cast<int>(Operation::kCount); ++op) {
@@ -205,8 +229,10 @@ TEST_F(SoftwareExtendedTest, FlagsAreStickyAsTheX87s) {
       hardware |= oracle::OnHardware(op, x.Bits(), b).flags;
       const std::uint16_t before = software_fpu::StatusFlags();
       const SoftwareExtended y = SoftwareExtended::FromBits(b.sign_exponent, b.significand);
-      x = op == Operation::kAdd ? x + y : op == Operation::kSubtract ? x - y
-          : op == Operation::kMultiply ? x * y : x / y;
+      x = op == Operation::kAdd        ? x + y
+          : op == Operation::kSubtract ? x - y
+          : op == Operation::kMultiply ? x * y
+                                       : x / y;
       ASSERT_EQ(software_fpu::StatusFlags() & before, before);
     }
     EXPECT_EQ(software_fpu::StatusFlags(), hardware);
@@ -215,7 +241,8 @@ TEST_F(SoftwareExtendedTest, FlagsAreStickyAsTheX87s) {
   EXPECT_EQ(software_fpu::StatusFlags(), 0);
   software_fpu::RaiseFlags(software_fpu::kOverflowFlag);
   software_fpu::RaiseFlags(software_fpu::kPrecisionFlag);
-  EXPECT_EQ(software_fpu::StatusFlags(), software_fpu::kOverflowFlag | software_fpu::kPrecisionFlag);
+  EXPECT_EQ(software_fpu::StatusFlags(),
+            software_fpu::kOverflowFlag | software_fpu::kPrecisionFlag);
 }
 
 TEST_F(SoftwareExtendedTest, FlagsBelongToTheThread) {
@@ -237,7 +264,8 @@ TEST_F(SoftwareExtendedTest, SeriesLoopMatchesTheX87) {
     ExtendedBits q;
     int k;
   };
-  const Series kSeries[] = {{Scaled(-1, 0xFFFFDE7210BE9000), 10}, {Scaled(-1), 3},
+  const Series kSeries[] = {{Scaled(-1, 0xFFFFDE7210BE9000), 10},
+                            {Scaled(-1), 3},
                             {Negated(Scaled(-1, 0xE666666666666800)), 7}};
   for (const Series& s : kSeries) {
     const long double hq = FromBits(s.q.sign_exponent, s.q.significand);
