@@ -20,7 +20,8 @@ inline bool SameBits(Extended a, Extended b) { return BitsOf(a) == BitsOf(b); }
 
 namespace vadevuz {
 // An operand the compiler must not fold into a constant, so that the operation and its flags
-// happen at run time. The software type's operations are calls it cannot fold anyway.
+// happen at run time on the x87. The software type's operations are plain C++ with their flags:
+// whatever the compiler folds of them, the flags stay.
 #if defined(VADEVUZ_SOFTWARE_EXTENDED)
 using VolatileExtended = Extended;
 #else
