@@ -50,10 +50,8 @@ struct ExtendedBits {
 class SoftwareExtended;
 
 template <class T>
-  requires std::same_as<T, SoftwareExtended>
-constexpr ExtendedBits BitsOf(const T& x) {
-  return x.Bits();
-}
+requires std::same_as<T, SoftwareExtended>
+constexpr ExtendedBits BitsOf(const T& x) { return x.Bits(); }
 
 template <class T = SoftwareExtended>
 constexpr T FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {

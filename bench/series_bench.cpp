@@ -122,7 +122,8 @@ struct Ratio {
   const char* text;
   Extended value;
 };
-constexpr Ratio kLongRatios[] = {{"0.99999", 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */}, {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */}};
+constexpr Ratio kLongRatios[] = {{"0.99999", 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */},
+                                 {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */}};
 constexpr std::int32_t kLongExponents[] = {1, 3, 10};
 constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast", "EveryCore"};
 constexpr SummationPlan kPlans[] = {SummationPlan::Full, SummationPlan::OneThread,
@@ -156,14 +157,18 @@ void RegisterBenchmarks() {
     }
   }
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
-  benchmark::RegisterBenchmark(
-      "BM_Plan/10/0.99999999/Fast",
-      [](benchmark::State& state) { RunPlan(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, SummationPlan::Fast); })
+  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/Fast",
+                               [](benchmark::State& state) {
+                                 RunPlan(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */,
+                                         SummationPlan::Fast);
+                               })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::RegisterBenchmark(
-      "BM_Plan/10/0.99999999/EveryCore",
-      [](benchmark::State& state) { RunOnEveryCore(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */); })
+  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/EveryCore",
+                               [](benchmark::State& state) {
+                                 RunOnEveryCore(state, 10,
+                                                0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
+                               })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   for (const auto& row : kShortSums) {
@@ -181,17 +186,23 @@ void RegisterBenchmarks() {
         ->Repetitions(9);
   }
   for (const std::int32_t k : {1, 10}) {
-    benchmark::RegisterBenchmark(
-        CaseName("BM_Checked", k, "0.999", "").c_str(),
-        [k](benchmark::State& state) { RunPlan(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, SummationPlan::Full); })
+    benchmark::RegisterBenchmark(CaseName("BM_Checked", k, "0.999", "").c_str(),
+                                 [k](benchmark::State& state) {
+                                   RunPlan(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */,
+                                           SummationPlan::Full);
+                                 })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Observed", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) { RunObserved(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
+                                 [k](benchmark::State& state) {
+                                   RunObserved(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */);
+                                 })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Bare", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) { RunBare(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
+                                 [k](benchmark::State& state) {
+                                   RunBare(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */);
+                                 })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
   }

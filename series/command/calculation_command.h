@@ -11,8 +11,8 @@
 #include <string>
 
 #include "base/extended.h"
-#include "series/kernel/series_sum.h"
 #include "series/command/text_field.h"
+#include "series/kernel/series_sum.h"
 
 namespace vadevuz {
 

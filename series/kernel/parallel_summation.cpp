@@ -127,7 +127,7 @@ void SkipShare(Extended q, Extended& r, std::uint64_t terms) {
 // length). With kHelpersReady every helper share is formed: only the thread's own is formed here.
 template <typename L, bool kHelpersReady>
 Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
-                     const Share* const* formed, Extended sum, std::uint64_t& first_small) {
+                  const Share* const* formed, Extended sum, std::uint64_t& first_small) {
   Extended chain = r;
   std::uint64_t small = L::kBlockTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
@@ -153,7 +153,7 @@ Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
 // The term at `position` of a block: read from its share, or formed from `r`, the power it has.
 template <typename L>
 Extended TermAt(std::int32_t k, Extended r, std::uint64_t n, const Share* const* formed,
-                   std::uint64_t position) {
+                std::uint64_t position) {
   const unsigned in_group = unsigned(position % L::kStep);
   const unsigned thread = L::Thread(in_group);
   if (thread != 0 && formed[thread] != nullptr) {
@@ -165,7 +165,7 @@ Extended TermAt(std::int32_t k, Extended r, std::uint64_t n, const Share* const*
 // The terms of a block up to position `stop`, added to `sum` one by one: the end of the series.
 template <typename L>
 Extended SumBlockUpTo(std::int32_t k, Extended q, Extended r, std::uint64_t n,
-                         const Share* const* formed, std::uint64_t stop, Extended sum) {
+                      const Share* const* formed, std::uint64_t stop, Extended sum) {
   for (std::uint64_t j = 0; j <= stop; ++j) {
     r *= q;
     sum += TermAt<L>(k, r, n, formed, j);
@@ -176,16 +176,15 @@ Extended SumBlockUpTo(std::int32_t k, Extended q, Extended r, std::uint64_t n,
 // The kernels of a layout, for the thread counts EvaluateSeries uses.
 struct Kernels {
   using Form = void (*)(std::int32_t, Extended, Extended&, std::uint64_t, Share&);
-  using Sum = Extended (*)(std::int32_t, Extended, Extended&, std::uint64_t,
-                              const Share* const*, Extended, std::uint64_t&);
+  using Sum = Extended (*)(std::int32_t, Extended, Extended&, std::uint64_t, const Share* const*,
+                           Extended, std::uint64_t&);
   std::uint64_t block_terms;
   Form form[3];  // by helper, from 1
   Sum sum_with_helpers_ready;
   Sum sum;
-  Extended (*sum_up_to)(std::int32_t, Extended, Extended, std::uint64_t,
-                           const Share* const*, std::uint64_t, Extended);
-  Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*,
-                         std::uint64_t);
+  Extended (*sum_up_to)(std::int32_t, Extended, Extended, std::uint64_t, const Share* const*,
+                        std::uint64_t, Extended);
+  Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*, std::uint64_t);
   std::uint64_t (*block_position)(unsigned, int);
 };
 

@@ -55,8 +55,7 @@ class EvaluationInterrupted {};
 // Raises EZeroDivide, EOverflow or EInvalidOp (environment reset first) when the arithmetic
 // faults, the same kind with every plan; a fault ends the summation within a block of terms.
 // Threads started for the summation are joined before it returns or throws.
-SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q,
-                                SummationObserver* observer = nullptr,
+SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* observer = nullptr,
                                 SummationPlan plan = SummationPlan::Fast);
 
 // The value of the series, as EvaluateSeries.

@@ -30,7 +30,7 @@ struct TellingSums {
 
 TellingSums SumsUnderTheCurrentControlWord() {
   VolatileExtended one = 1.0_ext, half_unit = 0x1p-64_ext, three_quarters = 0x3p-65_ext,
-                       one_and_unit = 1.0_ext + 0x1p-63_ext;
+                   one_and_unit = 1.0_ext + 0x1p-63_ext;
   return {one + half_unit, one + three_quarters, one_and_unit + half_unit};
 }
 
@@ -77,7 +77,8 @@ TEST(FpuEnvironmentTest, TellingSumsSeeOtherModes) {
 
 TEST(FpuEnvironmentTest, FaultsBecomeTheirKindsAfterAReset) {
   fpu::ResetEnvironment();
-  VolatileExtended zero = 0.0_ext, one = 1.0_ext, huge = 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */;
+  VolatileExtended zero = 0.0_ext, one = 1.0_ext,
+                   huge = 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */;
   EXPECT_THROW(Divide(one, zero), EZeroDivide);
   EXPECT_TRUE(fpu::IsStartupEnvironment());
   EXPECT_THROW(Multiply(huge, huge), EOverflow);

@@ -68,8 +68,8 @@ std::string PrintfForm(Pattern bits) {
 TEST(HexFormTest, AgreesWithPrintfOnTheX87Format) {
   std::vector<Pattern> patterns;
   for (const int sign : {0x0000, 0x8000}) {
-    for (const int exponent : {0x0000, 0x0001, 0x0002, 0x3FFC, 0x3FFF, 0x4000, 0x403E, 0x7FFD,
-                               0x7FFE, 0x7FFF}) {
+    for (const int exponent :
+         {0x0000, 0x0001, 0x0002, 0x3FFC, 0x3FFF, 0x4000, 0x403E, 0x7FFD, 0x7FFE, 0x7FFF}) {
       for (const std::uint64_t significand :
            {0x0ull, 0x1ull, 0xFull, 0x10ull, 0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull,
             0x8000000000000001ull, 0xC000000000000000ull, 0xFFFFFFFFFFFFFFFFull,

@@ -109,7 +109,10 @@ TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
 
 TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {
   OutcomeBox box;
-  { const BackgroundEvaluation evaluation({10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */}, box.Sink()); }
+  {
+    const BackgroundEvaluation evaluation({10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */},
+                                          box.Sink());
+  }
   EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Interrupted);
 }
 

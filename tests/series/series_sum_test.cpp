@@ -90,7 +90,8 @@ TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
 
 // Carrying q^(n-1) over gives the same bits as recomputing it from 1 for every term.
 TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
-  for (const Extended q : {0x1.F0A3D70A3D70A3D8p-1_ext /* 0.97 */, -0x1.DC28F5C28F5C28F6p-1_ext /* 0.93 */, 0.5_ext}) {
+  for (const Extended q :
+       {0x1.F0A3D70A3D70A3D8p-1_ext /* 0.97 */, -0x1.DC28F5C28F5C28F6p-1_ext /* 0.93 */, 0.5_ext}) {
     for (std::int32_t k : {1, 4, 10}) {
       Extended sum = 0.0_ext;
       std::uint64_t n = 0;
@@ -107,8 +108,7 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
       const SeriesEvaluation result = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
       EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << ToDouble(q);
       EXPECT_TRUE(SameBits(result.sum, sum)) << "k=" << k << " q=" << ToDouble(q);
-      EXPECT_TRUE(SameBits(EvaluateSeries(k, q).sum, sum))
-          << "k=" << k << " q=" << ToDouble(q);
+      EXPECT_TRUE(SameBits(EvaluateSeries(k, q).sum, sum)) << "k=" << k << " q=" << ToDouble(q);
     }
   }
 }
@@ -177,13 +177,15 @@ class CountingObserver : public SummationObserver {
 
 TEST_F(SeriesSumTest, ObserverSeesProgressAndCanStop) {
   CountingObserver runs_to_end(UINT64_MAX);
-  const SeriesEvaluation result = EvaluateSeries(10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, &runs_to_end, SummationPlan::Full);
+  const SeriesEvaluation result =
+      EvaluateSeries(10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, &runs_to_end, SummationPlan::Full);
   EXPECT_EQ(result.terms, 886u);
   EXPECT_EQ(runs_to_end.calls_, 886 / kTermsPerCheck);
   EXPECT_EQ(runs_to_end.last_, 1u + 3u * kTermsPerCheck);
 
   CountingObserver stops(1000);
-  EXPECT_THROW(EvaluateSeries(10, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, &stops), EvaluationInterrupted);
+  EXPECT_THROW(EvaluateSeries(10, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, &stops),
+               EvaluationInterrupted);
   EXPECT_GE(stops.last_, 1000u);
   EXPECT_LT(stops.last_, 1000u + kTermsPerCheck);
 }

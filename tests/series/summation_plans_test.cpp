@@ -40,7 +40,8 @@ constexpr PlanCase kCases[] = {
     {"k5_0_9999", 5, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
     {"k7_minus_0_9999", 7, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
     {"k3_0_99999", 3, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true},
-    {"k2_minus_0_99999", 2, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, false},  // the sum stays small: never settles
+    {"k2_minus_0_99999", 2, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */,
+     false},  // the sum stays small: never settles
     {"k10_0_9", 10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, true},
     // k = 1: the sum, about 1e10, settles only shortly before the threshold is met.
     {"k1_0_99999", 1, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true},
@@ -158,14 +159,16 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
   for (unsigned threads : {2u, 3u}) {
     StopAfter observer(5);
     const SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
-    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, threads),
+    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled,
+                              threads),
                  EvaluationInterrupted);
     EXPECT_GT(observer.last_terms, 0u);
     EXPECT_LT(observer.last_terms, 100'000u);
     EXPECT_EQ(ThreadsOfThisProcess(), before);
   }
   StopAfter observer(3);
-  EXPECT_THROW(EvaluateSeries(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer), EvaluationInterrupted);
+  EXPECT_THROW(EvaluateSeries(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer),
+               EvaluationInterrupted);
   EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 

@@ -53,14 +53,16 @@ TEST(TermEstimateTest, EdgesOfTheRange) {
   EXPECT_EQ(EstimateTermCount(4, 0.0_ext), 2u);
   // About 2.65e10 terms in the full loop for k = 10 and q = 0.99999999, a fifth of them with
   // the settled stop.
-  const std::uint64_t full_run = EstimateFullTermCount(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
+  const std::uint64_t full_run =
+      EstimateFullTermCount(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
   EXPECT_GT(full_run, 20'000'000'000u);
   EXPECT_LT(full_run, 40'000'000'000u);
-  const std::uint64_t settled_run = EstimateTermCount(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
+  const std::uint64_t settled_run =
+      EstimateTermCount(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
   EXPECT_GT(settled_run, full_run / 8);
   EXPECT_LT(settled_run, full_run / 3);
-  for (const Extended q : {1.0_ext, -1.0_ext, 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */, kExtendedInfinity,
-                              kExtendedQuietNaN}) {
+  for (const Extended q : {1.0_ext, -1.0_ext, 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */,
+                           kExtendedInfinity, kExtendedQuietNaN}) {
     EXPECT_EQ(EstimateTermCount(3, q), std::uint64_t{1} << 62);
     EXPECT_EQ(EstimateFullTermCount(3, q), std::uint64_t{1} << 62);
   }
@@ -72,8 +74,10 @@ TEST(TermEstimateTest, EdgesOfTheRange) {
 // alone. Converting q to double would raise them (overflow for 1e4000, invalid for a signaling
 // NaN, precision and underflow for the others).
 TEST(TermEstimateTest, RaisesNoX87Flag) {
-  for (const Extended q : {0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, 0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */, 0x1p-16440_ext, 1.0_ext - 0x1p-62_ext,
-                              kExtendedSignalingNaN}) {
+  for (const Extended q :
+       {0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */,
+        0x1.A3750647FCAB18C2p+13287_ext /* 1e4000 */, 0x1p-16440_ext, 1.0_ext - 0x1p-62_ext,
+        kExtendedSignalingNaN}) {
     fpu::ResetEnvironment();
     EstimateTermCount(10, q);
     EstimateFullTermCount(10, q);

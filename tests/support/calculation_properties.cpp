@@ -105,7 +105,9 @@ constexpr Extended kExactRoundingUnits = 7.7e17_ext;
 // decimal, plus the rounding of s * 100000 + 10^19 and of the scalings.
 Extended RoundingTolerance(Extended s) {
   const Extended scaled = fabs(s) * 100000.0_ext;
-  return (0.5_ext + (scaled + 1e19_ext) * 0x1p-64_ext) * 0x1.4F8B588E368F0846p-17_ext /* 1e-5 */ * 0x1.004189374BC6A7F0p+0_ext /* 1.001 */ + fabs(s) * 0x1p-60_ext;
+  return (0.5_ext + (scaled + 1e19_ext) * 0x1p-64_ext) * 0x1.4F8B588E368F0846p-17_ext /* 1e-5 */ *
+             0x1.004189374BC6A7F0p+0_ext /* 1.001 */
+         + fabs(s) * 0x1p-60_ext;
 }
 
 std::string HexOrNothing(const std::optional<SeriesEvaluation>& sum) {

@@ -279,7 +279,8 @@ std::string CheckReadReal(std::string_view text, char separator) {
     if (!real) return {};
     // Only an overflow of the digits or of the value refuses a text of the syntax.
     const Extended nearest = test_support::NearestExtended(real->c_text);
-    if (real->exact || (real->significant.size() < 4932 && fabs(nearest) < 0x1.584784422D97F148p+16380_ext /* 1e4931 */))
+    if (real->exact || (real->significant.size() < 4932 &&
+                        fabs(nearest) < 0x1.584784422D97F148p+16380_ext /* 1e4931 */))
       return call + " refused a text of the accepted syntax, value " + HexForm(nearest);
     return {};
   }
@@ -299,7 +300,8 @@ std::string CheckReadReal(std::string_view text, char separator) {
   }
   // Two roundings per digit, three table entries, three scaling steps and strtold's rounding.
   const Extended magnitude = fabs(nearest);
-  if (magnitude >= 0x1.7769BEAD75EC52E4p-16278_ext /* 1e-4900 */ && magnitude <= 0x1.5D24084EB26F4982p+16277_ext /* 1e4900 */) {
+  if (magnitude >= 0x1.7769BEAD75EC52E4p-16278_ext /* 1e-4900 */ &&
+      magnitude <= 0x1.5D24084EB26F4982p+16277_ext /* 1e4900 */) {
     const Extended tolerance =
         static_cast<Extended>(real->significant.size() + 6) * 0x1p-63_ext * magnitude;
     if (fabs(*value - nearest) > tolerance)
