@@ -21,7 +21,7 @@ packages=(
   g++-aarch64-linux-gnu qemu-user binfmt-support
 )
 # The arm64 libraries of the cross build, beside the host's (multiarch).
-arm64_packages=(libgmp-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64)
+arm64_packages=(libc6:arm64 libgmp-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -39,7 +39,7 @@ for preset in release asan software arm64; do
   summary[$preset]=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary")
 done
 
-emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+emulator=(qemu-aarch64)
 cross_log=$(mktemp)
 trap 'rm -f "$fuzz_log" "$cross_log"' EXIT
 timed "batch table, software type" tests/app/cross_processor_batch.sh \

@@ -6,7 +6,7 @@
 #
 #     tests/app/cross_processor_batch.sh REFERENCE_CALC OTHER_CALC [RUNNER...]
 #
-# RUNNER (for example qemu-aarch64 -L /usr/aarch64-linux-gnu) runs OTHER_CALC.
+# RUNNER (for example qemu-aarch64) runs OTHER_CALC.
 set -euo pipefail
 if (($# < 2)); then
   echo "usage: $0 REFERENCE_CALC OTHER_CALC [RUNNER...]" >&2

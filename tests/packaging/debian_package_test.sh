@@ -5,7 +5,7 @@
 #
 #   debian_package_test.sh BUILD_DIR DEB_VERSION VERSION WINDOW_BUILT(0|1) ARCHITECTURE [RUNNER...]
 #
-# RUNNER runs the installed programs of a cross build (qemu-aarch64 -L /usr/aarch64-linux-gnu).
+# RUNNER runs the installed programs of a cross build (qemu-aarch64).
 set -euo pipefail
 build_dir=$1 deb_version=$2 version=$3 window_built=$4 architecture=$5
 shift 5
