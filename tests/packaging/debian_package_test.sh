@@ -72,6 +72,8 @@ root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 dpkg_root() { dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless "$@"; }
+# A cross-built package: the fresh root takes its architecture as a foreign one.
+[ "$architecture" = "$(dpkg --print-architecture)" ] || dpkg_root --add-architecture "$architecture"
 dpkg_root --install "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --install"; }
 [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' vadevuz)" \
   = "install ok installed $deb_version" ] || fail "dpkg does not list vadevuz $deb_version as installed"

@@ -3,9 +3,11 @@
 # programs, a valid desktop entry, valid AppStream metadata with the build's version, the icons
 # and manual pages that man reads without warnings.
 #
-#   installed_files_test.sh BUILD_DIR APPSTREAM_ID VERSION WINDOW_BUILT(0|1)
+#   installed_files_test.sh BUILD_DIR APPSTREAM_ID VERSION WINDOW_BUILT(0|1) [RUNNER...]
 set -euo pipefail
 build_dir=$1 appstream_id=$2 version=$3 window_built=$4
+shift 4
+runner=("$@")  # what runs the programs of a cross build (qemu-aarch64)
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -64,7 +66,7 @@ grep -q "^\.TH VADEVUZ\\\\-CALC 1 .*\"Vadevuz $version\"" <<<"$(zcat "$root/shar
   || fail "vadevuz-calc.1 does not carry version $version"
 
 echo "--- installed vadevuz-calc"
-[ "$("$root/bin/vadevuz-calc" --version)" = "vadevuz-calc $version" ] || fail "--version"
+[ "$("${runner[@]}" "$root/bin/vadevuz-calc" --version)" = "vadevuz-calc $version" ] || fail "--version"
 
 if ((failures)); then
   echo "$failures failure(s)"
