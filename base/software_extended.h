@@ -175,9 +175,11 @@ constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExpone
 // even into `result` when that is a normal value without a carry out of the significand.
 [[gnu::always_inline]] inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high,
                                                std::uint64_t low, SoftwareExtended& result) {
-  // low + (half - 1) + (high & 1) carries exactly when low rounds high up.
+  // Ties are left to the complete operations; otherwise low + (half - 1) carries exactly
+  // when low rounds high up, without waiting for high's last bit.
+  if (low == kLeadingBit) return false;
   std::uint64_t ignored;
-  const bool up = __builtin_add_overflow(low, (kLeadingBit - 1) + (high & 1), &ignored);
+  const bool up = __builtin_add_overflow(low, kLeadingBit - 1, &ignored);
   const std::uint64_t rounded = high + up;
   if (!NormalExponent(static_cast<unsigned>(exponent)) || rounded == 0) return false;
   // Precision is usually raised already: test the flag first.
