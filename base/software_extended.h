@@ -23,6 +23,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/extended_bits.h"
 
@@ -121,6 +122,10 @@ class SoftwareExtended {
   std::uint64_t significand_ = 0;
   std::uint16_t sign_exponent_ = 0;
 };
+
+// Copied as bytes like long double: the 10 bytes of the layout first, then padding.
+static_assert(std::is_trivially_copyable_v<SoftwareExtended>);
+static_assert(sizeof(SoftwareExtended) == 16);
 
 // Quiet order, as std::isgreater and its kin: false on any NaN; invalid only on a signalling
 // NaN, as the x87's unordered compare raises it.
