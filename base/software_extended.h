@@ -23,6 +23,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/extended_bits.h"
 
@@ -122,6 +123,10 @@ class SoftwareExtended {
   std::uint16_t sign_exponent_ = 0;
 };
 
+// Copied as bytes like long double: the 10 bytes of the layout first, then padding.
+static_assert(std::is_trivially_copyable_v<SoftwareExtended>);
+static_assert(sizeof(SoftwareExtended) == 16);
+
 // Quiet order, as std::isgreater and its kin: false on any NaN; invalid only on a signalling
 // NaN, as the x87's unordered compare raises it.
 inline bool IsGreater(SoftwareExtended a, SoftwareExtended b);
@@ -175,9 +180,11 @@ constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExpone
 // even into `result` when that is a normal value without a carry out of the significand.
 [[gnu::always_inline]] inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high,
                                                std::uint64_t low, SoftwareExtended& result) {
-  // low + (half - 1) + (high & 1) carries exactly when low rounds high up.
+  // Ties are left to the complete operations; otherwise low + (half - 1) carries exactly
+  // when low rounds high up, without waiting for high's last bit.
+  if (low == kLeadingBit) return false;
   std::uint64_t ignored;
-  const bool up = __builtin_add_overflow(low, (kLeadingBit - 1) + (high & 1), &ignored);
+  const bool up = __builtin_add_overflow(low, kLeadingBit - 1, &ignored);
   const std::uint64_t rounded = high + up;
   if (!NormalExponent(static_cast<unsigned>(exponent)) || rounded == 0) return false;
   // Precision is usually raised already: test the flag first.
