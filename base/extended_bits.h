@@ -38,6 +38,11 @@ struct ExtendedBits {
   bool IsPseudoDenormal() const { return Exponent() == 0 && LeadingBitSet(); }
   // |x| < 1 for every pattern with an exponent below that of one (zero and subnormals too).
   bool MagnitudeBelowOne() const { return Exponent() < kExponentOfOne; }
+  // |this| < |other| for two normal values: their exponents, then their significands.
+  bool MagnitudeBelow(const ExtendedBits& other) const {
+    return Exponent() != other.Exponent() ? Exponent() < other.Exponent()
+                                          : significand < other.significand;
+  }
   bool operator==(const ExtendedBits&) const = default;
 };
 
@@ -46,6 +51,24 @@ inline ExtendedBits BitsOf(long double x) {
   std::memcpy(&bits.significand, &x, sizeof bits.significand);
   std::memcpy(&bits.sign_exponent, reinterpret_cast<const char*>(&x) + 8,
               sizeof bits.sign_exponent);
+  return bits;
+}
+
+// The fields of a positive normal constant, found by exact scaling by powers of two when
+// compiling: for constants whose bits the code needs as numbers (BitsOf runs at run time).
+constexpr ExtendedBits ConstantBits(long double x) {
+  int exponent = 0;
+  while (x >= 2.0L) {
+    x /= 2.0L;
+    ++exponent;
+  }
+  while (x < 1.0L) {
+    x *= 2.0L;
+    --exponent;
+  }
+  ExtendedBits bits;
+  bits.sign_exponent = static_cast<std::uint16_t>(kExponentOfOne + exponent);
+  bits.significand = static_cast<std::uint64_t>(x * 0x1p63L);
   return bits;
 }
 

@@ -26,7 +26,6 @@ class Integer {
   mpz_t value_;
 };
 
-constexpr int kSignificandBits = 64;
 // An extended value is significand * 2^(max(field, 1) - kUnitOffset); the unit of the last
 // place of the subnormals is 2^(1 - kUnitOffset) = 2^-16445.
 constexpr long kUnitOffset = kExponentBias + kSignificandBits - 1;
@@ -88,31 +87,18 @@ long double RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
 
 }  // namespace
 
-std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32_t k) {
-  std::array<std::uint64_t, kLargestLimitExponent> row{};
-  if (k < 1 || k > kLargestLimitExponent) return row;
-  row[0] = 1;  // A_1 = 1
-  for (std::uint64_t n = 2; n <= static_cast<std::uint64_t>(k); ++n) {
-    // From the highest m down, so that row[m - 1] is still A(n-1, m-1).
-    for (std::uint64_t m = n - 1; m >= 1; --m) row[m] = (m + 1) * row[m] + (n - m) * row[m - 1];
-  }
-  return row;
-}
-
 long double SeriesLimit(std::int32_t k, long double q) {
   const fpu::ScopedMaskedArithmetic masked;
   constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
   if (k < 0 || k > kLargestLimitExponent) return kNaN;
   const ExtendedBits fields = BitsOf(q);
-  const bool negative = (fields.sign_exponent & kSignBit) != 0;
-  const long field = fields.sign_exponent & kExponentField;
+  const bool negative = fields.Negative();
+  if (fields.IsSpecial()) return fields.IsInfinity() && !negative ? Infinity(false) : kNaN;
+  // A leading bit that is clear in a normal exponent: no number to the x87.
+  if (fields.IsUnnormal()) return kNaN;
+  if (fields.IsZero()) return 1.0L;  // every term but the first is 0
+  const long field = fields.Exponent();
   std::uint64_t significand = fields.significand;
-  if (field == kExponentField) {
-    return significand == kLeadingBit && !negative ? Infinity(false) : kNaN;
-  }
-  // A leading bit that is clear in a normal exponent: no number to the x87 (unnormal).
-  if (field != 0 && (significand & kLeadingBit) == 0) return kNaN;
-  if (significand == 0) return 1.0L;  // every term but the first is 0
   // |q| = significand * 2^exponent exactly.
   long exponent = std::max(field, 1L) - kUnitOffset;
   if (exponent + static_cast<long>(std::bit_width(significand)) > 0) {  // |q| >= 1

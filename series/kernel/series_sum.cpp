@@ -1,6 +1,7 @@
 #include "series/kernel/series_sum.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -77,6 +78,7 @@ unsigned ParallelThreads(std::int32_t k, long double q) {
 
 SeriesEvaluation EvaluateSeries(std::int32_t k, long double q, SummationObserver* observer,
                                 SummationPlan plan) {
+  assert(k >= 0 && k <= 10);
   if (k == 0) {
     const long double d = 1.0L - q;
     fpu::CheckFaults(d);

@@ -1,6 +1,7 @@
 #pragma once
 // n^k as the series forms it: k multiplications from 1, each rounded to extended.
 
+#include <cassert>
 #include <cstdint>
 
 namespace vadevuz {
@@ -8,6 +9,7 @@ namespace vadevuz {
 // 1 * n is exact, so the chain starts at n and rounds k - 1 times; k >= 1, n < 2^63 (converted
 // as a signed integer, without the fix-up an unsigned one needs).
 [[gnu::always_inline]] inline long double PowerOfIndex(std::uint64_t n, std::int32_t k) {
+  assert(k >= 1 && n < (std::uint64_t{1} << 63));
   const long double index = static_cast<long double>(static_cast<std::int64_t>(n));
   long double p = index;
   for (std::int32_t j = 1; j < k; ++j) p *= index;
