@@ -78,6 +78,12 @@ def cases(rng):
                 nearest = round_ext(root)
                 for offset in (-1, 0, 1):
                     rows.append(("root of A_%d" % k, nearest + offset * ulp(nearest)))
+        if k == 3:
+            # q = 1 - 2^-31: the exact limit lies halfway between two extended values, the
+            # lower one even; next to it, two limits that are no ties.
+            tie = 1 - Fraction(1, 2 ** 31)
+            for offset, note in ((-1, "next to a tie"), (0, "tie"), (1, "next to a tie")):
+                rows.append((note, tie + offset * Fraction(1, 2 ** 64)))
         for note, q in rows:
             q = round_ext(q)  # exact already, except for the rows 1 - x and -1 + x
             assert -1 < q < 1

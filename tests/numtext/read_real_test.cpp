@@ -12,21 +12,19 @@
 #include "numtext/decimal_separator.h"
 #include "numtext/scale_pow10.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 #include "tests/support/conversion_error.h"
 
 namespace vadevuz {
 namespace {
 
-using test_support::SameBits;
+using test_support::ExpectSameBits;
 
 std::string ErrorOf(std::string_view text) {
   return test_support::ConversionErrorOf(ReadReal, text);
 }
 
-class ReadRealTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using ReadRealTest = test_support::StartupFpuTest;
 
 TEST_F(ReadRealTest, AcceptedTextsWithComma) {
   const ScopedDecimalSeparator comma(',');
@@ -53,8 +51,7 @@ TEST_F(ReadRealTest, AcceptedTextsWithComma) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_TRUE(SameBits(ReadReal(row.text), row.value))
-        << std::hexfloat << ReadReal(row.text) << " != " << row.value;
+    ExpectSameBits(ReadReal(row.text), row.value);
   }
 }
 
@@ -62,8 +59,8 @@ TEST_F(ReadRealTest, LargeExponentsFollowTheScalingSteps) {
   const ScopedDecimalSeparator comma(',');
   // 10^500 = 10^20 * 10^480 and 1.1e4932 = 11 * 10^3 * 10^320 * 10^4608, one rounding each.
   volatile long double e20 = 1e20L, e480 = 1e480L, e3 = 1e3L, e320 = 1e320L, e4608 = 1e4608L;
-  EXPECT_TRUE(SameBits(ReadReal("1E500"), e20 * e480));
-  EXPECT_TRUE(SameBits(ReadReal("1,1E4932"), ((11.0L * e3) * e320) * e4608));
+  ExpectSameBits(ReadReal("1E500"), e20 * e480);
+  ExpectSameBits(ReadReal("1,1E4932"), ((11.0L * e3) * e320) * e4608);
 }
 
 TEST_F(ReadRealTest, MinusZeroIsNegativeZero) {
@@ -100,8 +97,8 @@ TEST_F(ReadRealTest, ExponentEndsAtTheDigitThatReachesFiveHundred) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf(text), "'" + std::string(text) + "' is not a valid floating point value");
   }
-  EXPECT_TRUE(SameBits(ReadReal("1E-4999"), 0.0L));
-  EXPECT_TRUE(SameBits(ReadReal("3E-500"), ScalePow10(3.0L, -500)));
+  ExpectSameBits(ReadReal("1E-4999"), 0.0L);
+  ExpectSameBits(ReadReal("3E-500"), ScalePow10(3.0L, -500));
 }
 
 TEST_F(ReadRealTest, SeparatorDecidesTheFraction) {
@@ -153,8 +150,8 @@ TEST_F(ReadRealTest, ExactRangeMatchesCorrectRounding) {
     c_text[static_cast<std::size_t>(point)] = '.';
     const long double expected = std::strtold(c_text.c_str(), nullptr);
     const long double got = ReadReal(text);
-    ASSERT_TRUE(SameBits(got, expected))
-        << text << ": " << std::hexfloat << got << " != " << expected;
+    SCOPED_TRACE(text);
+    if (!ExpectSameBits(got, expected)) return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "numtext/decimal_separator.h"
 #include "series/command/memory_field.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {
@@ -60,10 +61,7 @@ struct Row {
   const char* result;
 };
 
-class CalculationCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using CalculationCommandTest = test_support::StartupFpuTest;
 
 constexpr Row kRows[] = {
     // The worked table.
@@ -150,8 +148,7 @@ TEST_F(CalculationCommandTest, RoundToFiveDecimalsBitForBit) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const long double rounded = RoundToFiveDecimals(row.s);
-    EXPECT_TRUE(test_support::SameBits(rounded, row.rounded))
-        << std::hexfloat << rounded << " != " << row.rounded;
+    test_support::ExpectSameBits(rounded, row.rounded);
   }
 }
 

@@ -3,20 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-std::string Hex(long double x) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", x);
-  return buffer;
-}
+using test_support::DescribeBits;
+using test_support::FromBits;
+using test_support::ExpectSameBits;
 
 TEST(SeriesLimitTest, EulerianCoefficients) {
   using Row = std::array<std::uint64_t, kLargestLimitExponent>;
@@ -115,6 +113,9 @@ TEST(SeriesLimitTest, CorrectlyRoundedAgainstExactRationals) {
       {3, -0x1.126145E9ECD56316p-2L, -0x1.BB7F0DF06D3DE2C8p-65L},     // root of A_3
       {3, -0x1.126145E9ECD56314p-2L, -0x1.9193D2F202D8BFECp-67L},     // root of A_3
       {3, -0x1.126145E9ECD56312p-2L, 0x1.E56A48EED7A305ACp-66L},      // root of A_3
+      {3, 0x1.FFFFFFFBFFFFFFFEp-1L, 0x1.7FFFFFFA0000000Ap+126L},      // next to a tie
+      {3, 0x1.FFFFFFFC00000000p-1L, 0x1.7FFFFFFD00000000p+126L},      // tie
+      {3, 0x1.FFFFFFFC00000002p-1L, 0x1.8000000000000000p+126L},      // next to a tie
       {4, 0x1.FFFFFFFFFFFFFFFEp-1L, 0x1.7FFFFFFFFFFFFFFEp+324L},      // near 1
       {4, 0x1.FFFFFFFFFFE2019Cp-1L, 0x1.09663F04A82F6754p+225L},      // near 1
       {4, 0x1.FFFFFFFFFFFFF7F2p-1L, 0x1.7323D26ECDE4B95Ap+274L},      // near 1
@@ -266,10 +267,8 @@ TEST(SeriesLimitTest, CorrectlyRoundedAgainstExactRationals) {
   };
   fpu::ResetEnvironment();
   for (const auto& row : rows) {
-    const long double limit = SeriesLimit(row.k, row.q);
-    EXPECT_TRUE(limit == row.limit && std::signbit(limit) == std::signbit(row.limit))
-        << "k=" << row.k << " q=" << Hex(row.q) << ": " << Hex(limit) << " instead of "
-        << Hex(row.limit);
+    SCOPED_TRACE("k=" + std::to_string(row.k) + " q=" + DescribeBits(row.q));
+    ExpectSameBits(SeriesLimit(row.k, row.q), row.limit);
   }
   EXPECT_TRUE(fpu::IsStartupEnvironment());
 }
@@ -279,10 +278,18 @@ TEST(SeriesLimitTest, OutsideTheRange) {
   constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
   fpu::ResetEnvironment();
   for (const long double q : {1.0L, 1.5L, 0x1p16383L, kInfinity}) {
-    EXPECT_EQ(SeriesLimit(3, q), kInfinity) << Hex(q);
+    SCOPED_TRACE(DescribeBits(q));
+    ExpectSameBits(SeriesLimit(3, q), kInfinity);
   }
   for (const long double q : {-1.0L, -3.0L, -kInfinity, kNaN}) {
-    EXPECT_TRUE(std::isnan(SeriesLimit(3, q))) << Hex(q);
+    EXPECT_TRUE(std::isnan(SeriesLimit(3, q))) << DescribeBits(q);
+  }
+  // Unnormals (leading bit clear under a nonzero exponent) are no numbers to the x87: read as
+  // their value (0.25, about -0.125, 2^-16445 and 0 here), they would give finite limits.
+  for (const long double q : {FromBits(kExponentOfOne - 1, kLeadingBit >> 1),
+                              FromBits(kSignBit | (kExponentOfOne - 3), kLeadingBit - 1),
+                              FromBits(1, 1), FromBits(kExponentOfOne - 1, 0)}) {
+    EXPECT_TRUE(std::isnan(SeriesLimit(3, q))) << DescribeBits(q);
   }
   EXPECT_TRUE(std::isnan(SeriesLimit(-1, 0.5L)));
   EXPECT_TRUE(std::isnan(SeriesLimit(11, 0.5L)));
@@ -302,7 +309,7 @@ TEST(SeriesLimitTest, OwnEnvironment) {
   const std::uint16_t control = fpu::ControlWord();
   const std::uint16_t status = fpu::StatusWord();
   fpu::ResetEnvironment();
-  EXPECT_EQ(Hex(again), Hex(expected));
+  ExpectSameBits(again, expected);
   EXPECT_TRUE(std::isnan(outside));
   EXPECT_EQ(control, kOtherControlWord & fpu::kControlWordBits);
   EXPECT_EQ(status & fpu::kAllExceptionFlags, 0);

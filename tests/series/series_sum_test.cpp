@@ -4,20 +4,19 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {
 
-using test_support::SameBits;
+using test_support::ExpectSameBits;
 
-class SeriesSumTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using SeriesSumTest = test_support::StartupFpuTest;
 
 // Reference values from tools/reference_series.py (exact rationals, each step rounded to
 // extended). q is the extended value nearest to the decimal shown.
@@ -48,9 +47,9 @@ TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
     // The term counts are those of the loop run to its end; every plan gives the same sum.
     const SeriesEvaluation result = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
     EXPECT_EQ(result.terms, row.terms);
-    EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
-    EXPECT_TRUE(SameBits(EvaluateSeries(row.k, row.q).sum, row.sum));
-    EXPECT_TRUE(SameBits(SeriesSum(row.k, row.q), row.sum));
+    ExpectSameBits(result.sum, row.sum);
+    ExpectSameBits(EvaluateSeries(row.k, row.q).sum, row.sum);
+    ExpectSameBits(SeriesSum(row.k, row.q), row.sum);
   }
 }
 
@@ -83,8 +82,8 @@ TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
     ASSERT_EQ(static_cast<long double>(row.equal_term) * r, kStopThreshold);
     const SeriesEvaluation result = EvaluateSeries(1, row.q, nullptr, SummationPlan::Full);
     EXPECT_EQ(result.terms, row.terms);
-    EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
-    EXPECT_TRUE(SameBits(SeriesSum(1, row.q), row.sum));
+    ExpectSameBits(result.sum, row.sum);
+    ExpectSameBits(SeriesSum(1, row.q), row.sum);
   }
 }
 
@@ -104,11 +103,11 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
         sum += t;
         if (std::fabs(t) < kStopThreshold) break;
       }
+      SCOPED_TRACE("k=" + std::to_string(k) + " q=" + std::to_string(static_cast<double>(q)));
       const SeriesEvaluation result = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
-      EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << static_cast<double>(q);
-      EXPECT_TRUE(SameBits(result.sum, sum)) << "k=" << k << " q=" << static_cast<double>(q);
-      EXPECT_TRUE(SameBits(EvaluateSeries(k, q).sum, sum))
-          << "k=" << k << " q=" << static_cast<double>(q);
+      EXPECT_EQ(result.terms, n);
+      ExpectSameBits(result.sum, sum);
+      ExpectSameBits(EvaluateSeries(k, q).sum, sum);
     }
   }
 }
@@ -145,7 +144,7 @@ TEST_F(SeriesSumTest, FaultsRaiseTheirKindAndResetTheEnvironment) {
     EXPECT_TRUE(fpu::IsStartupEnvironment());
   }
   // The next evaluation is as in a fresh program.
-  EXPECT_TRUE(SameBits(SeriesSum(3, 0.5L), 0x1.9FFFFFFFFFA56760p+5L));
+  ExpectSameBits(SeriesSum(3, 0.5L), 0x1.9FFFFFFFFFA56760p+5L);
 }
 
 // A q below the normal range (ReadReal gives one for 1E-4940) is no fault: the second term

@@ -15,16 +15,14 @@
 #include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {
 
-using test_support::SameBits;
+using test_support::ExpectSameBits;
 
-class SummationPlansTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using SummationPlansTest = test_support::StartupFpuTest;
 
 struct PlanCase {
   const char* name;
@@ -60,14 +58,13 @@ TEST_F(SummationPlansTest, SettledStopGivesTheSumOfTheFullLoop) {
     const SeriesEvaluation full = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
     const SeriesEvaluation settled =
         EvaluateSeries(row.k, row.q, nullptr, SummationPlan::OneThread);
-    EXPECT_TRUE(SameBits(settled.sum, full.sum))
-        << std::hexfloat << settled.sum << " != " << full.sum;
+    ExpectSameBits(settled.sum, full.sum);
     if (row.settles_early) {
       EXPECT_LT(settled.terms, full.terms);
     } else {
       EXPECT_EQ(settled.terms, full.terms);
     }
-    EXPECT_TRUE(SameBits(EvaluateSeries(row.k, row.q).sum, full.sum));
+    ExpectSameBits(EvaluateSeries(row.k, row.q).sum, full.sum);
   }
 }
 
@@ -81,11 +78,11 @@ TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
       const auto full = SumOnThreads(row.k, row.q, nullptr, nullptr, threads);
       ASSERT_TRUE(full.has_value());
       EXPECT_EQ(full->terms, one.terms);
-      EXPECT_TRUE(SameBits(full->sum, one.sum)) << std::hexfloat << full->sum << " != " << one.sum;
+      ExpectSameBits(full->sum, one.sum);
       // With the settled stop the count is that of the block end the stop is tested at.
       const auto fast = SumOnThreads(row.k, row.q, nullptr, &settled, threads);
       ASSERT_TRUE(fast.has_value());
-      EXPECT_TRUE(SameBits(fast->sum, one.sum));
+      ExpectSameBits(fast->sum, one.sum);
       EXPECT_LE(fast->terms, one.terms);
     }
   }

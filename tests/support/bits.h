@@ -1,6 +1,12 @@
 #pragma once
 // The bits of extended reals, for tests that compare results bit for bit.
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <source_location>
+#include <string>
+
 #include "base/extended_bits.h"
 
 namespace vadevuz::test_support {
@@ -11,5 +17,25 @@ using vadevuz::FromBits;
 
 // The same ten bytes: tells +0 from -0 and compares NaNs by their payload.
 inline bool SameBits(long double a, long double b) { return BitsOf(a) == BitsOf(b); }
+
+// A value as %La and its two fields, which also tell NaN payloads and unnormals apart.
+inline std::string DescribeBits(long double x) {
+  const ExtendedBits bits = BitsOf(x);
+  char text[96];
+  std::snprintf(text, sizeof text, "%La [%04x %016llx]", x, bits.sign_exponent,
+                static_cast<unsigned long long>(bits.significand));
+  return text;
+}
+
+// A failure at the caller's line unless `actual` has the bits of `expected`, printing both;
+// returns whether they agree (a long loop may stop at its first difference).
+inline bool ExpectSameBits(long double actual, long double expected,
+                           std::source_location where = std::source_location::current()) {
+  if (SameBits(actual, expected)) return true;
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+      << "bits differ\n  actual:   " << DescribeBits(actual)
+      << "\n  expected: " << DescribeBits(expected);
+  return false;
+}
 
 }  // namespace vadevuz::test_support
