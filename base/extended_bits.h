@@ -20,26 +20,28 @@ inline constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;  // the exp
 struct ExtendedBits {
   std::uint16_t sign_exponent = 0;
   std::uint64_t significand = 0;
-  std::uint16_t Exponent() const { return sign_exponent & kExponentField; }
-  bool Negative() const { return (sign_exponent & kSignBit) != 0; }
-  bool LeadingBitSet() const { return (significand & kLeadingBit) != 0; }
+  constexpr std::uint16_t Exponent() const { return sign_exponent & kExponentField; }
+  constexpr bool Negative() const { return (sign_exponent & kSignBit) != 0; }
+  constexpr bool LeadingBitSet() const { return (significand & kLeadingBit) != 0; }
 
   // Infinity or NaN: the exponent field all ones.
-  bool IsSpecial() const { return Exponent() == kExponentField; }
-  bool IsInfinity() const { return IsSpecial() && significand == kLeadingBit; }
-  bool IsNaN() const { return IsSpecial() && significand != kLeadingBit; }
-  bool IsZero() const { return Exponent() == 0 && significand == 0; }
+  constexpr bool IsSpecial() const { return Exponent() == kExponentField; }
+  constexpr bool IsInfinity() const { return IsSpecial() && significand == kLeadingBit; }
+  constexpr bool IsNaN() const { return IsSpecial() && significand != kLeadingBit; }
+  constexpr bool IsZero() const { return Exponent() == 0 && significand == 0; }
   // Exponent in range and the leading bit set: the only finite nonzero values that the x87's
   // arithmetic produces, with the subnormals (exponent 0, leading bit clear).
-  bool IsNormal() const { return Exponent() != 0 && !IsSpecial() && LeadingBitSet(); }
-  bool IsSubnormal() const { return Exponent() == 0 && significand != 0 && !LeadingBitSet(); }
+  constexpr bool IsNormal() const { return Exponent() != 0 && !IsSpecial() && LeadingBitSet(); }
+  constexpr bool IsSubnormal() const {
+    return Exponent() == 0 && significand != 0 && !LeadingBitSet();
+  }
   // Patterns no arithmetic produces: a leading bit that contradicts the exponent field.
-  bool IsUnnormal() const { return Exponent() != 0 && !IsSpecial() && !LeadingBitSet(); }
-  bool IsPseudoDenormal() const { return Exponent() == 0 && LeadingBitSet(); }
+  constexpr bool IsUnnormal() const { return Exponent() != 0 && !IsSpecial() && !LeadingBitSet(); }
+  constexpr bool IsPseudoDenormal() const { return Exponent() == 0 && LeadingBitSet(); }
   // |x| < 1 for every pattern with an exponent below that of one (zero and subnormals too).
-  bool MagnitudeBelowOne() const { return Exponent() < kExponentOfOne; }
+  constexpr bool MagnitudeBelowOne() const { return Exponent() < kExponentOfOne; }
   // |this| < |other| for two normal values: their exponents, then their significands.
-  bool MagnitudeBelow(const ExtendedBits& other) const {
+  constexpr bool MagnitudeBelow(const ExtendedBits& other) const {
     return Exponent() != other.Exponent() ? Exponent() < other.Exponent()
                                           : significand < other.significand;
   }

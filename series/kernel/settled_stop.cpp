@@ -8,8 +8,9 @@
 // Why the sum cannot change after a term t_n that passes Holds (u = 2^-64, the unit roundoff of
 // a 64-bit significand; eps = 1 - |q|; p_m, r_m, t_m the computed n^k, q^(m-1) and term).
 //
-// 1. The terms fall from n on. Holds needs eps >= 2^-40 and n >= 3k/eps + 16 (the +16 is a
-//    margin, kIndexBoundMargin: the estimates compute that bound in double). For m >= n the exact ratio of two terms is
+// 1. The terms fall from n on. Holds needs eps >= 2^-40 and n >= 3k/eps + 16 (the +16,
+//    kIndexBoundMargin, is a margin for the estimates, which compute the bound in double). For
+//    m >= n the exact ratio of two terms is
 //    (1 + 1/m)^k |q| <= e^(k/m) (1 - eps) <= e^(eps/3 - eps) = e^(-2 eps / 3).
 // 2. The computed terms follow. The argument starts from the computed r_n and t_n as they are,
 //    whatever error the chain has gathered since r_1 = 1 (up to 2^62 roundings): only the

@@ -1,8 +1,8 @@
 #include "series/kernel/term_estimate.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 

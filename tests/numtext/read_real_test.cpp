@@ -12,8 +12,8 @@
 #include "numtext/decimal_separator.h"
 #include "numtext/scale_pow10.h"
 #include "tests/support/bits.h"
-#include "tests/support/fpu_fixture.h"
 #include "tests/support/conversion_error.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {

@@ -13,8 +13,8 @@ namespace vadevuz {
 namespace {
 
 using test_support::DescribeBits;
-using test_support::FromBits;
 using test_support::ExpectSameBits;
+using test_support::FromBits;
 
 TEST(SeriesLimitTest, EulerianCoefficients) {
   using Row = std::array<std::uint64_t, kLargestLimitExponent>;

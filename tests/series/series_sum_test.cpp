@@ -37,6 +37,8 @@ constexpr WorkedValue kWorkedValues[] = {
     {"k10_minus_half", 10, -0.5L, 105, 0x1.9F935F666C96CB42p+4L},
     {"k2_minus_0_9", 2, -0.9L, 353, 0x1.DDBCBE5BBFA0B9B2p-7L},
     {"k10_0_9", 10, 0.9L, 886, 0x1.9344A88E471105B0p+57L},
+    // The last term, below the threshold, carries the sum up to exactly 2^30.
+    {"k2_ends_on_power_of_two", 2, 0.998769860660310683560L, 37700, 0x1p+30L},
     {"k1_zero", 1, 0.0L, 2, 1.0L},
     {"k0_zero", 0, 0.0L, 0, 1.0L},
 };
@@ -57,6 +59,8 @@ TEST_F(SeriesSumTest, ThresholdIsNearestExtendedToOneE11) {
   const test_support::ExtendedBits bits = test_support::BitsOf(kStopThreshold);
   EXPECT_EQ(bits.sign_exponent, 0x3FDA);
   EXPECT_EQ(bits.significand, 0xAFEBFF0BCB24AAFFu);
+  // The fields the settled stop compares with, derived when compiling.
+  EXPECT_EQ(ConstantBits(kStopThreshold), bits);
 }
 
 // A term exactly at the threshold does not stop the summation; the next one, below it, does and
