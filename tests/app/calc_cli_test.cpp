@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -359,6 +360,42 @@ TEST(CalcCliTest, BinaryExitCodesAndBytes) {
        {"--separator=C", "--trace", "--full", "--batch", "limit=", "3 a read error"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+}
+
+// A batch whose input and output each pass the 64 KiB buffers of the standard streams several
+// times: every byte through, in order. Lines of many lengths, so that the buffer ends fall
+// anywhere in a line: k with leading zeros (read as 3, echoed as written) and unreadable q.
+TEST(CalcCliTest, BinaryLongBatchKeepsEveryByte) {
+  std::string input, expected;
+  for (int i = 0; i < 6000; ++i) {
+    if (i % 7 == 6) {
+      const std::string q = "x" + std::to_string(i);
+      input += q + "\t1\n";
+      expected += q + "\t1\terror: '" + q + "' is not a valid floating point value.\n";
+    } else {
+      const std::string k = std::string(static_cast<std::size_t>(i % 41), '0') + "3";
+      input += "0,5\t" + k + "\n";
+      expected += "0,5\t" + k + "\tS(k)= 52\n";
+    }
+  }
+  ASSERT_GT(input.size(), 2 * 65536u);
+  ASSERT_GT(expected.size(), 3 * 65536u);
+  char path[] = "/tmp/vadevuz-batch-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  close(fd);
+  std::string out;
+  const int code = RunBinary(std::string("--batch --separator=, <") + path, out);
+  unlink(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.size(), expected.size());
+  const auto [at, unused] = std::mismatch(out.begin(), out.end(), expected.begin(), expected.end());
+  const auto offset = static_cast<std::size_t>(at - out.begin());
+  EXPECT_TRUE(out == expected) << "first difference at byte " << offset << ": \""
+                               << out.substr(offset, 40) << "\" instead of \""
+                               << expected.substr(offset, 40) << "\"";
 }
 
 // Failures of the standard streams: a full disk, a closed pipe, an input that cannot be read.
