@@ -141,9 +141,9 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
     report.outcome = RunCalculationCommand(calculation, command);
     line.reset();
   } catch (const Exception& e) {
-    report.error = e.Message() + ".";
+    report.error = ReportedText(e.Message());
   } catch (const std::bad_alloc&) {
-    report.error = std::string(MessageText(MessageId::OutOfMemory)) + ".";
+    report.error = ReportedText(MessageText(MessageId::OutOfMemory));
   }
   report.q = fields.q.Text();
   report.k = fields.k.Text();

@@ -88,7 +88,8 @@ void ReportError(const Exception& error) noexcept {
   QPointer<QWidget> active;
   try {
     active = QApplication::activeWindow();
-    ShowCriticalBox(ApplicationTitle(), QString::fromStdString(error.Message()) + u'.', active);
+    ShowCriticalBox(ApplicationTitle(), QString::fromStdString(ReportedText(error.Message())),
+                    active);
   } catch (...) {
     // The box could not be shown; the program goes on all the same.
   }

@@ -169,7 +169,7 @@ void EvaluationController::ShowProgress() {
 void EvaluationController::Discard() {
   show_pending_ = false;
   delivery_.reset();
-  evaluation_.reset();  // interrupts and joins: the worker stops within a few hundred terms
+  evaluation_.reset();  // interrupts and joins: the worker stops at its next observer call
   progress_timer_.stop();
   if (busy_pointer_) {
     QApplication::restoreOverrideCursor();
