@@ -98,11 +98,14 @@ Q_DECLARE_METATYPE(vadevuz::TimeUnit)
 
 namespace vadevuz {
 
-class LongEvaluationTest : public QObject {
+// The window shown, not activated.
+class LongEvaluationTest : public testing::WindowSuite {
   Q_OBJECT
 
+ public:
+  LongEvaluationTest() : WindowSuite(false) {}
+
  private slots:
-  void init();
   void cleanup();
 
   void progressText_data();
@@ -131,21 +134,11 @@ class LongEvaluationTest : public QObject {
     form_->Edit3->setText(QStringLiteral("S(k)= 1"));
     form_->Edit3->show();
   }
-
-  std::unique_ptr<TForm1> form_;
-  std::optional<ScopedDecimalSeparator> separator_;
 };
 
-void LongEvaluationTest::init() {
-  fpu::ResetEnvironment();
-  separator_.emplace('.');
-  form_ = std::make_unique<TForm1>();
-  QVERIFY(testing::ShowWindow(*form_, false));
-}
-
+// No busy pointer is left behind.
 void LongEvaluationTest::cleanup() {
-  form_.reset();
-  separator_.reset();
+  WindowSuite::cleanup();
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -348,8 +341,7 @@ void LongEvaluationTest::failedReadingAfterAnInterruption() {
   Fill(kLongQ, QStringLiteral("10"));
   Click();
   QTRY_VERIFY_WITH_TIMEOUT(kProgress.match(form_->Edit3->text()).hasMatch(), 5000);
-  separator_.reset();
-  separator_.emplace(',');  // the regional settings changed meanwhile
+  ChangeSeparator(',');  // the regional settings changed meanwhile
   testing::BoxCatcher catcher;
   Click();
   QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
@@ -389,8 +381,7 @@ void LongEvaluationTest::noExactValueWhileRunningOrInterrupted() {
 // 55 overflow in the worker: the fault is reported here like any other error, and the field the
 // command showed before evaluating is on view with its old text.
 void LongEvaluationTest::faultInTheWorkerIsReported() {
-  separator_.reset();
-  separator_.emplace('5');
+  ChangeSeparator('5');
   Fill(QStringLiteral("2"), QStringLiteral("1"));
   ShowOldResult();
   testing::BoxCatcher catcher;
