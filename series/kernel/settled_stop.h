@@ -24,7 +24,7 @@ class SettledStop {
 
   // True when `sum`, after the term `last_term` of index `n`, is the sum the full loop ends
   // with. Ask only after the fault check that covers the terms up to n, and only with the last
-  // term summed. Raises no fault flag for any argument.
+  // term summed. Reads its arguments by their bits: raises no floating-point flag.
   bool Holds(std::uint64_t n, long double sum, long double last_term) const;
 
   // The first index at which Holds can be true, so far past the peak of the terms that they

@@ -18,13 +18,20 @@ using vadevuz::FromBits;
 // The same ten bytes: tells +0 from -0 and compares NaNs by their payload.
 inline bool SameBits(long double a, long double b) { return BitsOf(a) == BitsOf(b); }
 
+// A value in C's %La form.
+inline std::string HexText(long double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%La", x);
+  return text;
+}
+
 // A value as %La and its two fields, which also tell NaN payloads and unnormals apart.
 inline std::string DescribeBits(long double x) {
   const ExtendedBits bits = BitsOf(x);
-  char text[96];
-  std::snprintf(text, sizeof text, "%La [%04x %016llx]", x, bits.sign_exponent,
+  char fields[32];
+  std::snprintf(fields, sizeof fields, " [%04x %016llx]", bits.sign_exponent,
                 static_cast<unsigned long long>(bits.significand));
-  return text;
+  return HexText(x) + fields;
 }
 
 // A failure at the caller's line unless `actual` has the bits of `expected`, printing both;

@@ -17,6 +17,8 @@
 #include "tests/support/properties_internal.h"
 
 namespace vadevuz::properties {
+
+using test_support::HexText;
 namespace {
 
 constexpr std::string_view kDigits = "0123456789";
@@ -244,12 +246,6 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-std::string Hex(long double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", value);
-  return buffer;
-}
-
 std::string ExpectedRealRefusal(std::string_view text) {
   if (text.size() > 4058) return "Format result longer than 4096 characters";
   return "'" + std::string(text) + "' is not a valid floating point value";
@@ -282,21 +278,22 @@ std::string CheckReadReal(std::string_view text, char separator) {
     // Only an overflow of the digits or of the value refuses a text of the syntax.
     const long double nearest = std::strtold(real->c_text.c_str(), nullptr);
     if (real->exact || (real->significant.size() < 4932 && std::fabs(nearest) < 1e4931L))
-      return call + " refused a text of the accepted syntax, value " + Hex(nearest);
+      return call + " refused a text of the accepted syntax, value " + HexText(nearest);
     return {};
   }
-  if (!real) return call + " accepted a text outside the syntax as " + Hex(*value);
-  if (!std::isfinite(*value)) return call + " gave " + Hex(*value);
-  if (std::signbit(*value) != real->negative) return call + " gave the wrong sign " + Hex(*value);
+  if (!real) return call + " accepted a text outside the syntax as " + HexText(*value);
+  if (!std::isfinite(*value)) return call + " gave " + HexText(*value);
+  if (std::signbit(*value) != real->negative)
+    return call + " gave the wrong sign " + HexText(*value);
 
   const long double nearest = std::strtold(real->c_text.c_str(), nullptr);
   if (real->exact) {
     if (!SameBits(*value, nearest))
-      return call + " gave " + Hex(*value) + ", the nearest value is " + Hex(nearest);
+      return call + " gave " + HexText(*value) + ", the nearest value is " + HexText(nearest);
     return {};
   }
   if (real->x <= -5120) {
-    if (*value != 0.0L) return call + " gave " + Hex(*value) + " for a scale below 10^-5120";
+    if (*value != 0.0L) return call + " gave " + HexText(*value) + " for a scale below 10^-5120";
     return {};
   }
   // Two roundings per digit, three table entries, three scaling steps and strtold's rounding.
@@ -305,7 +302,7 @@ std::string CheckReadReal(std::string_view text, char separator) {
     const long double tolerance =
         static_cast<long double>(real->significant.size() + 6) * 0x1p-63L * magnitude;
     if (std::fabs(*value - nearest) > tolerance)
-      return call + " gave " + Hex(*value) + ", too far from " + Hex(nearest);
+      return call + " gave " + HexText(*value) + ", too far from " + HexText(nearest);
   }
   return {};
 }
