@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <source_location>
 #include <string>
 
 #include "base/extended_bits.h"
@@ -35,13 +34,14 @@ inline std::string DescribeBits(long double x) {
 }
 
 // A failure at the caller's line unless `actual` has the bits of `expected`, printing both;
-// returns whether they agree (a long loop may stop at its first difference).
+// returns whether they agree (a long loop may stop at its first difference). The caller's
+// place comes from the compilers' builtins, which GCC and Clang both have (Clang's
+// std::source_location is missing with this library).
 inline bool ExpectSameBits(long double actual, long double expected,
-                           std::source_location where = std::source_location::current()) {
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   if (SameBits(actual, expected)) return true;
-  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-      << "bits differ\n  actual:   " << DescribeBits(actual)
-      << "\n  expected: " << DescribeBits(expected);
+  ADD_FAILURE_AT(file, line) << "bits differ\n  actual:   " << DescribeBits(actual)
+                             << "\n  expected: " << DescribeBits(expected);
   return false;
 }
 
