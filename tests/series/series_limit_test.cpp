@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <string>
 
 #include "base/fpu_environment.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
 
-std::string Hex(long double x) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", x);
-  return buffer;
-}
+using test_support::Hex;
 
 TEST(SeriesLimitTest, EulerianCoefficients) {
   using Row = std::array<std::uint64_t, kLargestLimitExponent>;
