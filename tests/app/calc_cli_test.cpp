@@ -76,13 +76,16 @@ TEST(CalcCliTest, TraceLines) {
     const char* out;
   } rows[] = {
       {{"--trace", "--separator=,", "0,5", "1"},
-       "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
+       "q=0,5\nk=1\nS(k)= 4\n"
+       "terms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
       {{"--trace", "--full", "--separator=,", "0,5", "1"},
-       "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
+       "q=0,5\nk=1\nS(k)= 4\n"
+       "terms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
       {{"--trace", "--separator=,", "0,5", "0"},
        "q=0,5\nk=0\nS(k)= 2\nterms=0\nsum=0x8p-2\nqvalue=0x8p-4\nlimit=0x8p-2\ndigits=15\n"},
       {{"--separator=.", "0.5", "1", "--trace"},  // options anywhere before --
-       "q=0.5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
+       "q=0.5\nk=1\nS(k)= 4\n"
+       "terms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
   };
   for (const auto& row : rows) EXPECT_EQ(Cli(row.args).out, row.out);
 
@@ -112,7 +115,7 @@ TEST(CalcCliTest, TraceDigits) {
     const char* k;
     const char* digits;
   } rows[] = {
-      {"0,5", "3", "12"},  {"-0,5", "3", "10"},      {"0,9", "2", "13"},
+      {"0,5", "3", "12"},  {"-0,5", "3", "10"},    {"0,9", "2", "13"},
       {"0,9", "10", "15"}, {"-0,99999", "4", "0"},
   };
   for (const auto& row : rows) {
@@ -165,9 +168,11 @@ TEST(CalcCliTest, BatchLines) {
     const char* out;
     const char* traced;
   } rows[] = {
-      {"0,5\t3", "0,5\t3\tS(k)= 52", "0,5\t3\tS(k)= 52\t55\t0xc.fffffffffd2b3bp+2\t0x8p-4\t0xdp+2\t12"},
+      {"0,5\t3", "0,5\t3\tS(k)= 52",
+       "0,5\t3\tS(k)= 52\t55\t0xc.fffffffffd2b3bp+2\t0x8p-4\t0xdp+2\t12"},
       {"\t\r", "0,001\t0\tS(k)= 1,001", nullptr},  // both empty, carriage return dropped
-      {"2", "0,5\t0\tS(k)= 2", "0,5\t0\tS(k)= 2\t0\t0x8p-2\t0x8p-4\t0x8p-2\t15"},  // no tab: k empty
+      {"2", "0,5\t0\tS(k)= 2",
+       "0,5\t0\tS(k)= 2\t0\t0x8p-2\t0x8p-4\t0x8p-2\t15"},  // no tab: k empty
       {"abc\t1", "abc\t1\terror: 'abc' is not a valid floating point value.",
        "abc\t1\terror: 'abc' is not a valid floating point value.\t\t\t\t\t"},
       // k is everything after the first tab

@@ -189,7 +189,8 @@ void LongEvaluationTest::progressAfterTheDelayThenTimeLeft() {
   const FieldLog log(*form_->Edit3);
   Click();
   QVERIFY(form_->EvaluationRunning());
-  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(kTimeLeftMark), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(kTimeLeftMark),
+                           5000);
   QVERIFY(QApplication::overrideCursor() != nullptr);
   QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
   // The window keeps handling events meanwhile: it repaints and takes focus changes.
@@ -235,7 +236,8 @@ void LongEvaluationTest::centuriesAreAnnouncedAfterTheFirstSecond() {
   Fill(kEndlessQ, QStringLiteral("10"));
   const FieldLog log(*form_->Edit3);
   Click();
-  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(kTimeLeftMark), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(kTimeLeftMark),
+                           5000);
   Escape();
   const FieldEvent first_estimate = [&] {
     for (const FieldEvent& event : log.Texts())

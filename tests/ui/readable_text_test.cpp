@@ -117,8 +117,7 @@ void ReadableTextTest::textsFitTheResultField_data() {
   const auto progress = [](const std::vector<std::optional<RoundedDuration>>& lefts) {
     QStringList texts;
     for (int percent = 0; percent <= 99; ++percent)
-      for (const std::optional<RoundedDuration>& left : lefts)
-        texts << ProgressText(percent, left);
+      for (const std::optional<RoundedDuration>& left : lefts) texts << ProgressText(percent, left);
     return texts;
   };
   const auto times_left = [](TimeUnit unit) {
@@ -150,11 +149,10 @@ void ReadableTextTest::textsFitTheResultField() {
   for (const QString& text : texts)
     if (InkWidth(text, metrics) > InkWidth(widest, metrics)) widest = text;
   const int inner = InnerWidth(*form_->Edit3);
-  QVERIFY2(InkWidth(widest, metrics) <= inner,
-           qPrintable(QStringLiteral("'%1' needs %2 px of %3")
-                          .arg(widest)
-                          .arg(InkWidth(widest, metrics))
-                          .arg(inner)));
+  QVERIFY2(InkWidth(widest, metrics) <= inner, qPrintable(QStringLiteral("'%1' needs %2 px of %3")
+                                                              .arg(widest)
+                                                              .arg(InkWidth(widest, metrics))
+                                                              .arg(inner)));
 }
 
 // A text the program writes shows its start, also one wider than its field: the field's left
