@@ -74,8 +74,8 @@ class ReadableTextTest : public QObject {
   void init();
   void cleanup();
 
-  void textsFitTheResultField_data();
-  void textsFitTheResultField();
+  void textsFitTheirField_data();
+  void textsFitTheirField();
   void writtenTextShowsItsStart_data();
   void writtenTextShowsItsStart();
   void pasteKeepsTheFirstLine_data();
@@ -110,9 +110,10 @@ void ReadableTextTest::cleanup() {
   separator_.reset();
 }
 
-// The widest text of each form the result field shows, measured in the field's font, fits its
-// inner width.
-void ReadableTextTest::textsFitTheResultField_data() {
+// The widest text of each form the program writes into a field, measured in the field's font,
+// fits the field's inner width.
+void ReadableTextTest::textsFitTheirField_data() {
+  QTest::addColumn<QString>("field");
   QTest::addColumn<QStringList>("texts");
   const auto progress = [](const std::vector<std::optional<RoundedDuration>>& lefts) {
     QStringList texts;
@@ -126,29 +127,36 @@ void ReadableTextTest::textsFitTheResultField_data() {
     return lefts;
   };
   using enum TimeUnit;
-  QTest::newRow("progress") << progress({std::nullopt});
-  QTest::newRow("seconds_left") << progress(times_left(Seconds));
-  QTest::newRow("minutes_left") << progress(times_left(Minutes));
-  QTest::newRow("hours_left") << progress(times_left(Hours));
-  QTest::newRow("days_left") << progress(times_left(Days));
-  QTest::newRow("years_left_and_past_999") << progress(times_left(Years));
-  QTest::newRow("interrupted") << QStringList{QLatin1String(kInterruptedText)};
+  QTest::newRow("progress") << "Edit3" << progress({std::nullopt});
+  QTest::newRow("seconds_left") << "Edit3" << progress(times_left(Seconds));
+  QTest::newRow("minutes_left") << "Edit3" << progress(times_left(Minutes));
+  QTest::newRow("hours_left") << "Edit3" << progress(times_left(Hours));
+  QTest::newRow("days_left") << "Edit3" << progress(times_left(Days));
+  QTest::newRow("years_left_and_past_999") << "Edit3" << progress(times_left(Years));
+  QTest::newRow("interrupted") << "Edit3" << QStringList{QLatin1String(kInterruptedText)};
   // The largest sum, for q next to 1 and k = 10, negative, with either separator.
   QStringList results;
   for (const char separator : {',', '.'}) {
     const ScopedDecimalSeparator written(separator);
     results << QString::fromStdString(ResultText(-3.62879999999999e218L));
   }
-  QTest::newRow("widest_results") << results;
+  QTest::newRow("widest_results") << "Edit3" << results;
+  // The substitutes, with either separator.
+  QTest::newRow("q_substitutes") << "Edit1"
+                                 << QStringList{"0,001", "0,5", "-0,5", "0.001", "0.5", "-0.5"};
+  QTest::newRow("k_substitutes") << "Edit2" << QStringList{"0", "10"};
 }
 
-void ReadableTextTest::textsFitTheResultField() {
+void ReadableTextTest::textsFitTheirField() {
+  QFETCH(QString, field);
   QFETCH(QStringList, texts);
-  const QFontMetrics metrics = form_->Edit3->fontMetrics();
+  const auto* edit = form_->findChild<QLineEdit*>(field);
+  QVERIFY(edit != nullptr);
+  const QFontMetrics metrics = edit->fontMetrics();
   QString widest;
   for (const QString& text : texts)
     if (InkWidth(text, metrics) > InkWidth(widest, metrics)) widest = text;
-  const int inner = InnerWidth(*form_->Edit3);
+  const int inner = InnerWidth(*edit);
   QVERIFY2(InkWidth(widest, metrics) <= inner, qPrintable(QStringLiteral("'%1' needs %2 px of %3")
                                                               .arg(widest)
                                                               .arg(InkWidth(widest, metrics))
