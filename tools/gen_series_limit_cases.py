@@ -14,18 +14,9 @@ import sys
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reference_series import eulerian, hex_literal, round_ext, series_limit  # noqa: E402
+from reference_series import eulerian, hex_literal, round_ext, series_limit, ulp  # noqa: E402
 
 SUBNORMAL_UNIT = Fraction(1, 2 ** 16445)  # the last place of the subnormal extended values
-
-
-def ulp(x):
-    """The unit in the last place of the normal extended value x."""
-    a = abs(x)
-    e = a.numerator.bit_length() - a.denominator.bit_length()
-    if Fraction(2) ** e > a:
-        e -= 1
-    return Fraction(2) ** (e - 63)
 
 
 def random_extended(rng, exponent):

@@ -6,6 +6,7 @@
 #include "numtext/write_real_general.h"
 #include "series/command/calculation_command.h"
 #include "series/evaluation/progress.h"
+#include "series/kernel/correct_digits.h"
 #include "series/kernel/series_limit.h"
 #include "ui/error_report.h"
 #include "ui/line_edit_field.h"
@@ -34,11 +35,16 @@ class DeferredShowField final : public TextField {
   bool& show_pending_;
 };
 
-// The exact value of the series beside the sum, written as the result is (15 digits, the
-// current separator), not rounded to five decimals.
-QString LimitDescription(const SeriesInput& input) {
-  return QStringLiteral("Valore esatto della serie: ") +
-         QString::fromStdString(WriteRealGeneral(SeriesLimit(input.k, input.q)));
+// The exact value of the series, written as the result is (15 digits, the current separator),
+// not rounded to five decimals; under it how many significant digits of the unrounded sum
+// agree with it.
+QString LimitDescription(const SeriesInput& input, long double sum) {
+  const long double limit = SeriesLimit(input.k, input.q);
+  const int digits = CorrectDigits(sum, limit);
+  QString text = QStringLiteral("Valore esatto della serie: ") +
+                 QString::fromStdString(WriteRealGeneral(limit)) + u'\n';
+  if (digits == 0) return text + QLatin1String(kNoCorrectDigitText);
+  return text + QStringLiteral("Cifre corrette della somma: %1").arg(digits);
 }
 
 }  // namespace
@@ -47,6 +53,9 @@ EvaluationController::EvaluationController(QLineEdit& q, QLineEdit& k, QLineEdit
     : q_(q), k_(k), result_(result) {
   progress_timer_.setTimerType(Qt::PreciseTimer);  // never before the delay
   connect(&progress_timer_, &QTimer::timeout, this, Guarded([this] { ShowProgress(); }));
+  // Whatever changes the text (the user too) takes the description with it; a result's own
+  // description is set after its text.
+  connect(&result_, &QLineEdit::textChanged, this, Guarded([this] { Describe({}); }));
 }
 
 EvaluationController::~EvaluationController() { Discard(); }
@@ -137,7 +146,7 @@ void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutc
       Reveal(reveal);  // with the result already in it
       // Exact integer arithmetic, quick beside the sum; should it find no memory, the result
       // stays without its description and the guard reports the error.
-      Describe(LimitDescription(input));
+      Describe(LimitDescription(input, outcome.evaluated.evaluation.sum));
       break;
     }
     case BackgroundOutcome::Status::Failed:

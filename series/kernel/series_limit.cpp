@@ -1,35 +1,15 @@
 #include "series/kernel/series_limit.h"
 
-#include <gmp.h>
-
 #include <algorithm>
 #include <bit>
 #include <limits>
 
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
+#include "series/kernel/exact_extended.h"
 
 namespace vadevuz {
 namespace {
-
-// An exact integer of GMP, freed on leaving the scope.
-class Integer {
- public:
-  Integer() { mpz_init(value_); }
-  ~Integer() { mpz_clear(value_); }
-  Integer(const Integer&) = delete;
-  Integer& operator=(const Integer&) = delete;
-  operator mpz_ptr() { return value_; }
-  operator mpz_srcptr() const { return value_; }
-
- private:
-  mpz_t value_;
-};
-
-// An extended value is significand * 2^(max(field, 1) - kUnitOffset); the unit of the last
-// place of the subnormals is 2^(1 - kUnitOffset) = 2^-16445.
-constexpr long kUnitOffset = kExponentBias + kSignificandBits - 1;
-constexpr long kSmallestUnitExponent = 1 - kUnitOffset;
 
 long double Infinity(bool negative) {
   return FromBits(static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0)),
@@ -100,7 +80,7 @@ long double SeriesLimit(std::int32_t k, long double q) {
   const long field = fields.Exponent();
   std::uint64_t significand = fields.significand;
   // |q| = significand * 2^exponent exactly.
-  long exponent = std::max(field, 1L) - kUnitOffset;
+  long exponent = UnitExponent(fields);
   if (exponent + static_cast<long>(std::bit_width(significand)) > 0) {  // |q| >= 1
     return negative ? kNaN : Infinity(false);
   }

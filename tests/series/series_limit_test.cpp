@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <string>
 
 #include "base/fpu_environment.h"
 #include "tests/support/bits.h"

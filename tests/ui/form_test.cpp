@@ -271,9 +271,11 @@ void FormTest::exactValueBesideTheResult_data() {
   QTest::addColumn<QString>("result");
   QTest::addColumn<QString>("exact");
   // clang-format off
-  QTest::newRow("positive") << "0,5" << "S(k)= 52" << "Valore esatto della serie: 52";
+  QTest::newRow("positive") << "0,5" << "S(k)= 52"
+                            << "Valore esatto della serie: 52\nCifre corrette della somma: 12";
   QTest::newRow("negative") << "-0,5" << "S(k)= -0,14815"
-                            << "Valore esatto della serie: -0,148148148148148";
+                            << "Valore esatto della serie: -0,148148148148148\n"
+                               "Cifre corrette della somma: 10";
   // clang-format on
 }
 
@@ -299,7 +301,8 @@ void FormTest::noExactValueAfterAConversionError() {
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QVERIFY(testing::WaitForEvaluation(*form_));
   QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3),
-           testing::Described(QStringLiteral("Valore esatto della serie: 52")));
+           testing::Described(QStringLiteral("Valore esatto della serie: 52\n"
+                                             "Cifre corrette della somma: 12")));
   ChangeSeparator('.');  // the regional settings changed: "0,5" no longer reads
   testing::BoxCatcher catcher;
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
