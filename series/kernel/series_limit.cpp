@@ -77,7 +77,6 @@ long double SeriesLimit(std::int32_t k, long double q) {
   // A leading bit that is clear in a normal exponent: no number to the x87.
   if (fields.IsUnnormal()) return kNaN;
   if (fields.IsZero()) return 1.0L;  // every term but the first is 0
-  const long field = fields.Exponent();
   std::uint64_t significand = fields.significand;
   // |q| = significand * 2^exponent exactly.
   long exponent = UnitExponent(fields);
