@@ -176,11 +176,10 @@ void RegisterBenchmarks() {
     }
   }
   for (std::int32_t k = 1; k <= 10; ++k) {
-    benchmark::RegisterBenchmark(
-        CaseName("BM_Layout", k, kLayoutRatio.text, "1").c_str(),
-        [k](benchmark::State& state) {
-          RunPlan(state, k, kLayoutRatio.value, SummationPlan::OneThread);
-        })
+    benchmark::RegisterBenchmark(CaseName("BM_Layout", k, kLayoutRatio.text, "1").c_str(),
+                                 [k](benchmark::State& state) {
+                                   RunPlan(state, k, kLayoutRatio.value, SummationPlan::OneThread);
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(3);
@@ -188,9 +187,7 @@ void RegisterBenchmarks() {
       if (layout.threads != 2) continue;
       benchmark::RegisterBenchmark(
           CaseName("BM_Layout", k, kLayoutRatio.text, LayoutName(layout)).c_str(),
-          [k, layout](benchmark::State& state) {
-            RunLayout(state, k, kLayoutRatio.value, layout);
-          })
+          [k, layout](benchmark::State& state) { RunLayout(state, k, kLayoutRatio.value, layout); })
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->Repetitions(3);

@@ -58,8 +58,8 @@ std::atomic<std::int64_t> helper_delay_us{0};
 struct alignas(64) Share {
   long double terms[kShareTerms];
   long double chain_out;  // q^(n-1) of the block's last term: where the next block's chain begins
-  int first_small;        // index in `terms` of the first term below kStopThreshold, else kShareTerms
-  std::uint16_t faults;   // fault flags the helper has raised so far
+  int first_small;  // index in `terms` of the first term below kStopThreshold, else kShareTerms
+  std::uint16_t faults;  // fault flags the helper has raised so far
   alignas(64) std::atomic<std::uint64_t> claimed{kNoBlock};
   std::atomic<std::uint64_t> filled{kNoBlock};
 
@@ -146,16 +146,17 @@ void CarryChain(long double q, long double& r, std::uint64_t terms) {
 // Which shares of a block the summing thread has from its helpers.
 enum class Helpers { kAllReady, kSomeReady, kNoneReady };
 
-// The summing thread's block: it forms the terms of the shares that `formed` leaves null (its
-// own, and those of late helpers) and adds them straight from the registers, and adds the
-// helpers' terms in between, in order. `r` enters as the power before the block's first term
-// and leaves as that of its last; `n` is the first term's index. Returns the sum; `first_small`
-// gets the position in the block of the first term formed here below kStopThreshold (or the
-// block's length). When every helper's share is ready and the thread forms no term of its own,
-// it does not carry the chain either: the helpers' chain gives `r`.
+// The summing thread's block: it forms its own terms and those of the helpers whose share
+// `formed` (indexed by helper - 1) leaves null, the late ones, and adds them straight from the
+// registers, and adds the helpers' terms in between, in order. `r` enters as the power before the
+// block's first term and leaves as that of its last; `n` is the first term's index. Returns the
+// sum; `first_small_position` gets the position in the block of the first term formed here below
+// kStopThreshold (or the block's length). When every helper's share is ready and the thread forms
+// no term of its own, it does not carry the chain either: the helpers' chain gives `r`.
 template <typename L, Helpers kHelpers>
 long double SumBlock(std::int32_t k, long double q, long double& r, std::uint64_t n,
-                     const Share* const* formed, long double sum, std::uint64_t& first_small) {
+                     const Share* const* formed, long double sum,
+                     std::uint64_t& first_small_position) {
   constexpr bool kCarriesChain = L::kOwn > 0 || kHelpers != Helpers::kAllReady;
   long double chain = r;
   std::uint64_t small = L::kBlockTerms;
@@ -164,19 +165,19 @@ long double SumBlock(std::int32_t k, long double q, long double& r, std::uint64_
       constexpr unsigned kThread = L::Thread(kPosition);
       if constexpr (kCarriesChain) chain *= q;
       if (kThread == 0 || kHelpers == Helpers::kNoneReady ||
-          (kHelpers == Helpers::kSomeReady && formed[kThread] == nullptr)) {
+          (kHelpers == Helpers::kSomeReady && formed[kThread - 1] == nullptr)) {
         const long double t = PowerOfIndex(n + kPosition, k) * chain;
         sum += t;
         if (std::fabs(t) < kStopThreshold) [[unlikely]] {
           small = std::min<std::uint64_t>(small, std::uint64_t{g} * L::kStep + kPosition);
         }
       } else {
-        sum += formed[kThread]->terms[g * L::kPerHelper + L::Slot(kPosition)];
+        sum += formed[kThread - 1]->terms[g * L::kPerHelper + L::Slot(kPosition)];
       }
     });
   }
-  first_small = small;
-  r = kCarriesChain ? chain : formed[1]->chain_out;
+  first_small_position = small;
+  r = kCarriesChain ? chain : formed[0]->chain_out;
   return sum;
 }
 
@@ -186,8 +187,8 @@ long double TermAt(std::int32_t k, long double r, std::uint64_t n, const Share* 
                    std::uint64_t position) {
   const unsigned in_group = unsigned(position % L::kStep);
   const unsigned thread = L::Thread(in_group);
-  if (thread != 0 && formed[thread] != nullptr) {
-    return formed[thread]->terms[(position / L::kStep) * L::kPerHelper + L::Slot(in_group)];
+  if (thread != 0 && formed[thread - 1] != nullptr) {
+    return formed[thread - 1]->terms[(position / L::kStep) * L::kPerHelper + L::Slot(in_group)];
   }
   return PowerOfIndex(n + position, k) * r;
 }
@@ -244,7 +245,8 @@ constexpr Kernels KernelsOf() {
 constexpr std::size_t kLayoutCount = std::size(kThreadLayouts);
 constexpr auto kKernels = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
   return std::array<Kernels, kLayoutCount>{{KernelsOf<kThreadLayouts[kIndex]>()...}};
-}(std::make_index_sequence<kLayoutCount>{});
+}
+(std::make_index_sequence<kLayoutCount>{});
 
 const Kernels* KernelsFor(ThreadLayout layout) {
   for (std::size_t i = 0; i < kLayoutCount; ++i) {
@@ -256,15 +258,14 @@ const Kernels* KernelsFor(ThreadLayout layout) {
 class Ring {
  public:
   explicit Ring(const Kernels& kernels)
-      : kernels_(kernels), shares_(new Share[kRingBlocks * kernels.threads]) {}
+      : kernels_(kernels), shares_(new Share[kRingBlocks * (kernels.threads - 1)]) {}
   const Kernels& kernels() const { return kernels_; }
-  Share& At(std::uint64_t block, unsigned thread) {
-    return shares_[(block % kRingBlocks) * kernels_.threads + thread];
+  // Helper `helper`'s share of block `block`.
+  Share& At(std::uint64_t block, unsigned helper) {
+    return shares_[(block % kRingBlocks) * (kernels_.threads - 1) + (helper - 1)];
   }
   // Index of the first term of block `block`.
-  std::uint64_t FirstIndex(std::uint64_t block) const {
-    return 2 + block * kernels_.block_terms;
-  }
+  std::uint64_t FirstIndex(std::uint64_t block) const { return 2 + block * kernels_.block_terms; }
 
   // Summing thread: blocks up to `done` are read; their rows may be refilled.
   void Publish(std::uint64_t done) { Announce(done); }
@@ -366,9 +367,8 @@ class HelperThreads {
       threads_.reserve(ring_.kernels().threads - 1);
       for (unsigned helper = 1; helper < ring_.kernels().threads; ++helper) {
         const std::chrono::microseconds helper_delay = helper == 1 ? delay : decltype(delay){};
-        threads_.emplace_back([this, helper, k, q, helper_delay] {
-          RunHelper(ring_, helper, k, q, helper_delay);
-        });
+        threads_.emplace_back(
+            [this, helper, k, q, helper_delay] { RunHelper(ring_, helper, k, q, helper_delay); });
       }
     } catch (const std::system_error&) {
       return false;
@@ -416,23 +416,24 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
   if (!helpers.Start(k, q)) return std::nullopt;
   // Per helper, its share of the current block, or null when this thread forms it: the helper
   // has not begun it (it is descheduled, or behind), or has not finished it in time.
-  std::vector<const Share*> formed(kernels.threads, nullptr);
+  std::vector<const Share*> formed(kernels.threads - 1, nullptr);
   const std::uint64_t block_terms = kernels.block_terms;
   long double r = 1.0L;  // the power before the block's first term
   long double sum = 1.0L;
   for (std::uint64_t block = 0;; ++block) {
     std::uint16_t faults = 0;
-    std::uint64_t first_small = block_terms;  // position in the block of the first small term
+    std::uint64_t first_small_position = block_terms;  // of the first term below the threshold
     unsigned ready = 0;
     for (unsigned i = 1; i < kernels.threads; ++i) {
       Share& share = ring.At(block, i);
-      formed[i] = nullptr;
+      formed[i - 1] = nullptr;
       if (share.Claim(block) || !AwaitShare(share, block)) continue;
-      formed[i] = &share;
+      formed[i - 1] = &share;
       ++ready;
       faults |= share.faults;
       if (share.first_small < kShareTerms) {
-        first_small = std::min(first_small, kernels.block_position(i, share.first_small));
+        first_small_position =
+            std::min(first_small_position, kernels.block_position(i, share.first_small));
       }
     }
     const Helpers helpers_ready = ready == kernels.threads - 1 ? Helpers::kAllReady
@@ -441,18 +442,18 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
     const std::uint64_t first = ring.FirstIndex(block);
     const long double r_at_block = r;
     const long double sum_before_block = sum;
-    std::uint64_t first_small_here;
+    std::uint64_t position_here;
     sum = kernels.sum[static_cast<int>(helpers_ready)](k, q, r, first, formed.data(), sum,
-                                                        first_small_here);
-    first_small = std::min(first_small, first_small_here);
+                                                       position_here);
+    first_small_position = std::min(first_small_position, position_here);
     // This thread's own flags cover its own shares and those it formed for helpers.
     faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);
     if (faults != 0) fpu::RaiseFault(faults);
-    if (first_small < block_terms) {
-      sum = kernels.sum_up_to(k, q, r_at_block, first, formed.data(), first_small,
+    if (first_small_position < block_terms) {
+      sum = kernels.sum_up_to(k, q, r_at_block, first, formed.data(), first_small_position,
                               sum_before_block);
       fpu::CheckFaults(sum);
-      return SeriesEvaluation{sum, first + first_small};
+      return SeriesEvaluation{sum, first + first_small_position};
     }
     // The block's last term, read before the rows are handed back to the helpers (formed again
     // when this thread formed it: the same operations give the same bits).

@@ -22,8 +22,8 @@ struct ThreadLayout {
 
 // The layouts SumOnThreads runs.
 inline constexpr ThreadLayout kThreadLayouts[] = {
-    {2, 1, 0}, {2, 5, 1}, {2, 3, 1}, {2, 2, 1}, {2, 3, 2}, {2, 4, 3},
-    {3, 2, 0}, {3, 3, 1}, {4, 3, 0}, {4, 4, 1},
+    {2, 1, 0}, {2, 5, 1}, {2, 3, 1}, {2, 2, 1}, {2, 3, 2},
+    {2, 4, 3}, {3, 2, 0}, {3, 3, 1}, {4, 3, 0}, {4, 4, 1},
 };
 
 // The layout measured fastest for exponent k (1..10) on `cores` (>= 2) cores, at most 4 threads;

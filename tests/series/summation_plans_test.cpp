@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -80,14 +81,19 @@ std::string LayoutText(ThreadLayout layout) {
          std::to_string(layout.group) + " terms formed by the summing thread";
 }
 
-// Every layout, of 2, 3 and 4 threads, on one table.
+// The layouts the program runs for k on 2, 3 and 4 cores, on one table (the other layouts, which
+// only the benchmark runs, in the tests below).
 TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
   for (const PlanCase& row : kCases) {
     SCOPED_TRACE(row.name);
     const SettledStop settled(row.k, row.q);
     const SeriesEvaluation one = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
-    for (const ThreadLayout threads : kThreadLayouts) {
+    for (const unsigned cores : {2u, 3u, 4u}) {
+      const std::optional<ThreadLayout> layout = FastestLayout(row.k, cores);
+      if (!layout) continue;
+      const ThreadLayout threads = *layout;
       SCOPED_TRACE(LayoutText(threads));
+      EXPECT_EQ(threads.threads, cores);
       const auto full = SumOnThreads(row.k, row.q, nullptr, nullptr, threads);
       ASSERT_TRUE(full.has_value());
       EXPECT_EQ(full->terms, one.terms);
