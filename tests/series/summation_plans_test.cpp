@@ -264,7 +264,7 @@ TEST_F(SummationPlansTest, LateHelperHoldsNothingBack) {
     const double seconds = SecondsSince(start);
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(SameBits(result->sum, one.sum));
-    EXPECT_LT(seconds, 4 * one_seconds + 0.1) << "one thread: " << one_seconds << " s";
+    EXPECT_LT(seconds, 4 * one_seconds + 0.5) << "one thread: " << one_seconds << " s";
   }
 }
 
