@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -158,6 +159,12 @@ std::string LayoutName(vadevuz::ThreadLayout layout) {
          std::to_string(layout.own);
 }
 
+// The layouts are compared by their fastest repetition: on a shared machine the others are
+// slowed by neighbours more than by the layout.
+double MinOf(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
 void RegisterBenchmarks() {
   benchmark::RegisterBenchmark("BM_Chain", RunChain)
       ->Unit(benchmark::kMillisecond)
@@ -182,7 +189,8 @@ void RegisterBenchmarks() {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(3);
+        ->Repetitions(5)
+        ->ComputeStatistics("min", MinOf);
     for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
       if (layout.threads != 2) continue;
       benchmark::RegisterBenchmark(
@@ -190,7 +198,8 @@ void RegisterBenchmarks() {
           [k, layout](benchmark::State& state) { RunLayout(state, k, kLayoutRatio.value, layout); })
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
-          ->Repetitions(3);
+          ->Repetitions(5)
+          ->ComputeStatistics("min", MinOf);
     }
   }
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
@@ -237,10 +246,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
-      if (single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
-        cases_[run.run_name.function_name] = {
-            run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3),
-            run.counters.at("terms")};
+      const bool layout = run.run_name.function_name.rfind("BM_Layout", 0) == 0;
+      if (single || (run.run_type == Run::RT_Aggregate &&
+                     run.aggregate_name == (layout ? "min" : "median"))) {
+        const double to_ns = run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3;
+        cases_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ns,
+                                              run.GetAdjustedCPUTime() * to_ns,
+                                              run.counters.at("terms")};
       }
     }
   }
@@ -273,18 +285,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  k=10 q=0.99999999 Fast %.2f s (%.0f terms, %.3f ns/term, %.2f x floor)\n",
                   c->ns / 1e9, c->terms, ns, ratio);
     }
-    std::printf("layouts (threads-group-own; 1: one thread), q=%s, ns/term and x floor:\n",
-                kLayoutRatio.text);
+    // The summing thread never sleeps: it spins for a share or forms it itself. So its CPU time
+    // is the time of the summation on a machine where it has a core, and neighbours that take
+    // the cores away (a shared machine) show in the wall time far more than in it.
+    const double cpu_floor = chain->cpu_ns / chain->terms;
+    std::printf(
+        "layouts (threads-group-own; 1: one thread), q=%s, fastest of 5: the summing thread's CPU "
+        "ns/term (x the chain's CPU time a step, %.3f ns), wall ns/term\n",
+        kLayoutRatio.text, cpu_floor);
     for (std::int32_t k = 1; k <= 10; ++k) {
-      const Case* one = Find(CaseName("BM_Layout", k, kLayoutRatio.text, "1"));
-      if (one == nullptr) continue;
-      const auto [one_ns, one_ratio] = per_term(*one);
-      std::printf("  k=%-2d 1 %.3f (%.2f)", k, one_ns, one_ratio);
+      std::printf("  k=%-2d", k);
+      const auto print = [&](const std::string& name, const Case& c) {
+        std::printf("  %s %.3f (%.2f) %.3f", name.c_str(), c.cpu_ns / c.terms,
+                    c.cpu_ns / c.terms / cpu_floor, c.ns / c.terms);
+      };
+      if (const Case* one = Find(CaseName("BM_Layout", k, kLayoutRatio.text, "1"))) {
+        print("1", *one);
+      }
       for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
-        if (const Case* c = Find(CaseName("BM_Layout", k, kLayoutRatio.text, LayoutName(layout)))) {
-          const auto [ns, ratio] = per_term(*c);
-          std::printf("  %s %.3f (%.2f)", LayoutName(layout).c_str(), ns, ratio);
-        }
+        const std::string name = LayoutName(layout);
+        if (const Case* c = Find(CaseName("BM_Layout", k, kLayoutRatio.text, name)))
+          print(name, *c);
       }
       std::printf("\n");
     }
@@ -319,6 +340,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   struct Case {
     double ns;
+    double cpu_ns;  // of the summing thread (the benchmark's own)
     double terms;
   };
   const Case* Find(const std::string& name) const {
