@@ -383,12 +383,20 @@ class HelperThreads {
 
 }  // namespace
 
-// Measured with bench/series_bench (BM_Layout) on two cores, q = 0.999999, the other core free.
+// Measured with bench/series_bench (BM_Layout, q = 0.999999) on two cores shared with other
+// work: the fastest of 5 runs by the summing thread's CPU time, in ns a term (one thread, then the
+// layout chosen). Handing a term over (an 80-bit store and load) costs about as much as forming
+// it for small k, so there the layouts differ by little:
+//   k = 1: 2.83, 2-2-1 2.48    k = 2: 2.79, 2-4-3 2.40    k = 3: 2.92, 2-5-1 2.20
+//   k = 4: 3.13, 2-3-2 2.16    k = 5: 3.49, 2-4-3 2.34    k = 6 to 10, per run of ~5e7 terms:
+//   k = 6: 180 ms, 2-3-2 128   k = 7: 281, 2-4-3 154      k = 8: 251, 2-4-3 183
+//   k = 9: 280, 2-4-3 210      k = 10: 333, 2-4-3 253
+// Three and four threads (not measured on this machine) share the helpers' part out in turn.
 std::optional<ThreadLayout> FastestLayout(std::int32_t k, unsigned cores) {
   if (k < 1 || k > 10 || cores < 2) return std::nullopt;
   constexpr ThreadLayout kTwoThreads[] = {
-      {2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 3, 1},
-      {2, 3, 1}, {2, 3, 1}, {2, 2, 1}, {2, 2, 1}, {2, 3, 2},
+      {2, 2, 1}, {2, 4, 3}, {2, 5, 1}, {2, 3, 2}, {2, 4, 3},
+      {2, 3, 2}, {2, 4, 3}, {2, 4, 3}, {2, 4, 3}, {2, 4, 3},
   };
   const ThreadLayout two = kTwoThreads[k - 1];
   if (cores == 2) return two;
