@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -80,6 +81,43 @@ void RunLayout(benchmark::State& state, std::int32_t k, long double q,
     terms = result->terms;
   }
   SetTermCounters(state, terms);
+}
+
+// Stops after `calls` blocks and notes when.
+class StopAfterBlocks final : public vadevuz::SummationObserver {
+ public:
+  explicit StopAfterBlocks(int calls) : calls_left_(calls) {}
+  bool KeepGoing(std::uint64_t) override {
+    if (--calls_left_ > 0) return true;
+    stopped_at = std::chrono::steady_clock::now();
+    return false;
+  }
+  std::chrono::steady_clock::time_point stopped_at;
+
+ private:
+  int calls_left_;
+};
+
+// An interruption while helper 1 sleeps 20 ms in every block it has taken on (as a starved
+// helper does): the time from the observer's stop to the return with every thread joined.
+void RunInterruptLate(benchmark::State& state, vadevuz::ThreadLayout layout) {
+  vadevuz::fpu::ResetEnvironment();
+  const vadevuz::SettledStop settled(10, 0.99999999L);
+  vadevuz::DelayHelperForTesting(std::chrono::milliseconds(20));
+  double worst_ms = 0;
+  for (auto _ : state) {
+    StopAfterBlocks observer(200);
+    try {
+      vadevuz::SumOnThreads(10, 0.99999999L, &observer, &settled, layout);
+    } catch (const vadevuz::EvaluationInterrupted&) {
+    }
+    const std::chrono::duration<double, std::milli> ended =
+        std::chrono::steady_clock::now() - observer.stopped_at;
+    worst_ms = std::max(worst_ms, ended.count());
+  }
+  vadevuz::DelayHelperForTesting(std::chrono::microseconds(0));
+  state.counters["stop_ms"] = worst_ms;
+  state.counters["terms"] = 0;
 }
 
 // The chain every thread carries: one dependent multiplication a term.
@@ -202,6 +240,13 @@ void RegisterBenchmarks() {
           ->ComputeStatistics("min", MinOf);
     }
   }
+  for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
+    benchmark::RegisterBenchmark(
+        ("BM_InterruptLate/" + LayoutName(layout)).c_str(),
+        [layout](benchmark::State& state) { RunInterruptLate(state, layout); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+  }
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
   benchmark::RegisterBenchmark(
       "BM_Plan/10/0.99999999/Fast",
@@ -250,6 +295,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (single || (run.run_type == Run::RT_Aggregate &&
                      run.aggregate_name == (layout ? "min" : "median"))) {
         const double to_ns = run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3;
+        if (const auto stop = run.counters.find("stop_ms"); stop != run.counters.end()) {
+          stop_ms_[run.run_name.function_name] = stop->second;
+        }
         cases_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ns,
                                               run.GetAdjustedCPUTime() * to_ns,
                                               run.counters.at("terms")};
@@ -257,57 +305,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
   void PrintRatios() const {
-    const Case* chain = Find("BM_Chain");
-    if (chain == nullptr) {
-      std::printf("\nno floor: run BM_Chain with the cases\n");
-      return;
+    if (const Case* chain = Find("BM_Chain")) {
+      PrintAgainstFloor(*chain);
+    } else {
+      std::printf("\nno floor: run BM_Chain with the long cases\n");
     }
-    const double floor = chain->ns / chain->terms;
-    std::printf("\nmedian times; the floor, the chain r *= q: %.3f ns a step\n", floor);
-    const auto per_term = [&](const Case& c) {
-      return std::make_pair(c.ns / c.terms, c.ns / c.terms / floor);
-    };
-    for (const Ratio& q : kLongRatios) {
-      for (const std::int32_t k : kLongExponents) {
-        std::printf("  k=%-2d q=%-9s", k, q.text);
-        for (const char* plan : kPlanNames) {
-          if (const Case* c = Find(CaseName("BM_Plan", k, q.text, plan))) {
-            const auto [ns, ratio] = per_term(*c);
-            std::printf("  %s %8.2f ms %10.0f terms %6.3f ns/term (%.2f x floor)", plan,
-                        c->ns / 1e6, c->terms, ns, ratio);
-          }
-        }
-        std::printf("\n");
-      }
-    }
-    if (const Case* c = Find("BM_Plan/10/0.99999999/Fast")) {
-      const auto [ns, ratio] = per_term(*c);
-      std::printf("  k=10 q=0.99999999 Fast %.2f s (%.0f terms, %.3f ns/term, %.2f x floor)\n",
-                  c->ns / 1e9, c->terms, ns, ratio);
-    }
-    // The summing thread never sleeps: it spins for a share or forms it itself. So its CPU time
-    // is the time of the summation on a machine where it has a core, and neighbours that take
-    // the cores away (a shared machine) show in the wall time far more than in it.
-    const double cpu_floor = chain->cpu_ns / chain->terms;
-    std::printf(
-        "layouts (threads-group-own; 1: one thread), q=%s, fastest of 5: the summing thread's CPU "
-        "ns/term (x the chain's CPU time a step, %.3f ns), wall ns/term\n",
-        kLayoutRatio.text, cpu_floor);
-    for (std::int32_t k = 1; k <= 10; ++k) {
-      std::printf("  k=%-2d", k);
-      const auto print = [&](const std::string& name, const Case& c) {
-        std::printf("  %s %.3f (%.2f) %.3f", name.c_str(), c.cpu_ns / c.terms,
-                    c.cpu_ns / c.terms / cpu_floor, c.ns / c.terms);
-      };
-      if (const Case* one = Find(CaseName("BM_Layout", k, kLayoutRatio.text, "1"))) {
-        print("1", *one);
-      }
-      for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
-        const std::string name = LayoutName(layout);
-        if (const Case* c = Find(CaseName("BM_Layout", k, kLayoutRatio.text, name)))
-          print(name, *c);
-      }
-      std::printf("\n");
+    for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
+      const auto found = stop_ms_.find("BM_InterruptLate/" + LayoutName(layout));
+      if (found == stop_ms_.end()) continue;
+      std::printf(
+          "  interruption with helper 1 asleep 20 ms a block, %s: threads ended in %.2f ms\n",
+          LayoutName(layout).c_str(), found->second);
     }
     std::printf("short sums, ratio to the bare loop (the loop before the plans):\n");
     for (const auto& row : kShortSums) {
@@ -343,11 +351,63 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double cpu_ns;  // of the summing thread (the benchmark's own)
     double terms;
   };
+  // The long sums and the layouts, per term and against the chain's floor.
+  void PrintAgainstFloor(const Case& chain) const {
+    const double floor = chain.ns / chain.terms;
+    std::printf("\nmedian times; the floor, the chain r *= q: %.3f ns a step\n", floor);
+    const auto per_term = [&](const Case& c) {
+      return std::make_pair(c.ns / c.terms, c.ns / c.terms / floor);
+    };
+    for (const Ratio& q : kLongRatios) {
+      for (const std::int32_t k : kLongExponents) {
+        std::printf("  k=%-2d q=%-9s", k, q.text);
+        for (const char* plan : kPlanNames) {
+          if (const Case* c = Find(CaseName("BM_Plan", k, q.text, plan))) {
+            const auto [ns, ratio] = per_term(*c);
+            std::printf("  %s %8.2f ms %10.0f terms %6.3f ns/term (%.2f x floor)", plan,
+                        c->ns / 1e6, c->terms, ns, ratio);
+          }
+        }
+        std::printf("\n");
+      }
+    }
+    if (const Case* c = Find("BM_Plan/10/0.99999999/Fast")) {
+      const auto [ns, ratio] = per_term(*c);
+      std::printf("  k=10 q=0.99999999 Fast %.2f s (%.0f terms, %.3f ns/term, %.2f x floor)\n",
+                  c->ns / 1e9, c->terms, ns, ratio);
+    }
+    // The summing thread never sleeps: it spins for a share or forms it itself. So its CPU time
+    // is the time of the summation on a machine where it has a core, and neighbours that take
+    // the cores away (a shared machine) show in the wall time far more than in it.
+    const double cpu_floor = chain.cpu_ns / chain.terms;
+    std::printf(
+        "layouts (threads-group-own; 1: one thread), q=%s, fastest of 5: the summing thread's CPU "
+        "ns/term (x the chain's CPU time a step, %.3f ns), wall ns/term\n",
+        kLayoutRatio.text, cpu_floor);
+    for (std::int32_t k = 1; k <= 10; ++k) {
+      std::printf("  k=%-2d", k);
+      const auto print = [&](const std::string& name, const Case& c) {
+        std::printf("  %s %.3f (%.2f) %.3f", name.c_str(), c.cpu_ns / c.terms,
+                    c.cpu_ns / c.terms / cpu_floor, c.ns / c.terms);
+      };
+      if (const Case* one = Find(CaseName("BM_Layout", k, kLayoutRatio.text, "1"))) {
+        print("1", *one);
+      }
+      for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
+        const std::string name = LayoutName(layout);
+        if (const Case* c = Find(CaseName("BM_Layout", k, kLayoutRatio.text, name)))
+          print(name, *c);
+      }
+      std::printf("\n");
+    }
+  }
+
   const Case* Find(const std::string& name) const {
     const auto found = cases_.find(name);
     return found == cases_.end() ? nullptr : &found->second;
   }
   std::map<std::string, Case> cases_;
+  std::map<std::string, double> stop_ms_;
 };
 
 }  // namespace
