@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 #include "series/kernel/term_power.h"
 
@@ -39,9 +40,11 @@ namespace {
 //   The value kStopped tells the helpers to return; they read progress before every block.
 // - The summing thread never waits for a helper longer than kSumPatience: a share not filled by
 //   then it forms in its registers, and it never writes a helper's share (a stalled helper may
-//   still be writing it). A helper that finds its block finished or taken carries its chain
-//   over it and goes on with the next. A helper that finds no room spins kRoomSpins pauses, then
-//   sleeps in progress.wait(); the summing thread wakes it when it publishes or stops.
+//   still be writing it). A helper that finds its block finished skips ahead to the block the
+//   summing thread published last, with the chain it marked there (Ring::mark_*, a sequence
+//   lock); one that finds its block taken carries its chain over it and goes on with the next. A
+//   helper that finds no room spins kRoomSpins pauses, then sleeps in progress.wait(); the summing
+//   thread wakes it when it publishes or stops.
 constexpr int kShareTerms = 2048;
 constexpr std::uint64_t kRingBlocks = 8;
 constexpr int kRoomSpins = 4096;
@@ -52,7 +55,13 @@ constexpr std::uint64_t kNoBlock = 0;
 constexpr std::uint64_t TagOf(std::uint64_t block) { return block + 1; }
 constexpr std::uint64_t kStopped = ~std::uint64_t{0};
 
+// The delay of DelayHelperForTesting.
+struct HelperDelay {
+  std::chrono::microseconds per_block{0};
+  std::uint64_t blocks = 0;
+};
 std::atomic<std::int64_t> helper_delay_us{0};
+std::atomic<std::uint64_t> helper_delay_blocks{0};
 
 // One helper's terms of one block, with what the summing thread needs to know of them.
 struct alignas(64) Share {
@@ -267,8 +276,25 @@ class Ring {
   // Index of the first term of block `block`.
   std::uint64_t FirstIndex(std::uint64_t block) const { return 2 + block * kernels_.block_terms; }
 
-  // Summing thread: blocks up to `done` are read; their rows may be refilled.
-  void Publish(std::uint64_t done) { Announce(done); }
+  // Summing thread: blocks up to `done` are read; their rows may be refilled. `r` is the power
+  // before the first term of block `done`.
+  void Publish(std::uint64_t done, long double r) {
+    MarkChain(done, r);
+    Announce(done);
+  }
+  // Helper: moves `block` and `r` on to the last block the summing thread published, when that
+  // is later and its mark could be read whole.
+  bool SkipAhead(std::uint64_t& block, long double& r) const {
+    const std::uint64_t tag = mark_tag_.load(std::memory_order_acquire);
+    const std::uint64_t significand = mark_significand_.load(std::memory_order_relaxed);
+    const std::uint16_t sign_exponent = mark_sign_exponent_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (tag == kNoBlock || mark_tag_.load(std::memory_order_relaxed) != tag) return false;
+    if (tag - 1 <= block) return false;
+    block = tag - 1;
+    r = FromBits(sign_exponent, significand);
+    return true;
+  }
   // Helper: the summing thread has finished `block`, or the helpers are to stop.
   bool Passed(std::uint64_t block) const {
     return progress_.load(std::memory_order_acquire) > block;
@@ -297,6 +323,16 @@ class Ring {
   }
 
  private:
+  // A sequence lock: the tag is cleared while the bits change, so that a reader that sees the
+  // same tag before and after read the bits of that block.
+  void MarkChain(std::uint64_t block, long double r) {
+    const ExtendedBits bits = BitsOf(r);
+    mark_tag_.store(kNoBlock, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    mark_significand_.store(bits.significand, std::memory_order_relaxed);
+    mark_sign_exponent_.store(bits.sign_exponent, std::memory_order_relaxed);
+    mark_tag_.store(TagOf(block), std::memory_order_release);
+  }
   void Announce(std::uint64_t value) {
     progress_.store(value);
     if (sleepers_.load() != 0) progress_.notify_all();
@@ -306,6 +342,10 @@ class Ring {
   std::unique_ptr<Share[]> shares_;
   alignas(64) std::atomic<std::uint64_t> progress_{0};
   std::atomic<int> sleepers_{0};
+  // The chain at the start of the last block published: tag, then the bits of the power.
+  alignas(64) std::atomic<std::uint64_t> mark_tag_{kNoBlock};
+  std::atomic<std::uint64_t> mark_significand_{0};
+  std::atomic<std::uint16_t> mark_sign_exponent_{0};
 };
 
 // Waits up to kSumPatience for `share` to hold `block`; false if it does not by then.
@@ -321,31 +361,36 @@ bool AwaitShare(const Share& share, std::uint64_t block) {
   }
 }
 
-void RunHelper(Ring& ring, unsigned helper, std::int32_t k, long double q,
-               std::chrono::microseconds delay) {
+void RunHelper(Ring& ring, unsigned helper, std::int32_t k, long double q, HelperDelay delay) {
   const Kernels& kernels = ring.kernels();
   fpu::ResetEnvironment();
   long double r = 1.0L;  // the power before the first term of `block`
-  for (std::uint64_t block = 0;; ++block) {
+  for (std::uint64_t block = 0;;) {
     const std::uint64_t done = ring.AwaitRoom(block);
     if (done == kStopped) return;
+    // Behind the summing thread: on to the block it is on, with its chain.
+    if (block < done && ring.SkipAhead(block, r)) continue;
     Share& share = ring.At(block, helper);
-    // Behind the summing thread, or it has taken the share on: nobody reads this share.
+    // Finished, or the summing thread has taken the share on: nobody reads this share.
     if (block < done || !share.Claim(block)) {
       CarryChain(q, r, kernels.block_terms);
+      ++block;
       continue;
     }
-    if (delay.count() > 0) {
+    if (delay.blocks > 0) {
+      --delay.blocks;
       // Descheduled with the share claimed: the summing thread forms it after kSumPatience.
-      std::this_thread::sleep_for(delay);
+      std::this_thread::sleep_for(delay.per_block);
       if (ring.Passed(block)) {
         CarryChain(q, r, kernels.block_terms);
+        ++block;
         continue;
       }
     }
     kernels.form[helper - 1](k, q, r, ring.FirstIndex(block), share);
     share.faults = fpu::StatusWordAfter(r) & fpu::kFaultFlags;
     share.filled.store(TagOf(block), std::memory_order_release);
+    ++block;
   }
 }
 
@@ -362,11 +407,12 @@ class HelperThreads {
 
   // False when a thread could not be started.
   bool Start(std::int32_t k, long double q) {
-    const std::chrono::microseconds delay(helper_delay_us.load());
+    const HelperDelay delay{std::chrono::microseconds(helper_delay_us.load()),
+                            helper_delay_blocks.load()};
     try {
       threads_.reserve(ring_.kernels().threads - 1);
       for (unsigned helper = 1; helper < ring_.kernels().threads; ++helper) {
-        const std::chrono::microseconds helper_delay = helper == 1 ? delay : decltype(delay){};
+        const HelperDelay helper_delay = helper == 1 ? delay : HelperDelay{};
         threads_.emplace_back(
             [this, helper, k, q, helper_delay] { RunHelper(ring_, helper, k, q, helper_delay); });
       }
@@ -409,8 +455,9 @@ std::uint64_t BlockTerms(ThreadLayout layout) {
   return kernels == nullptr ? 0 : kernels->block_terms;
 }
 
-void DelayHelperForTesting(std::chrono::microseconds per_block) {
+void DelayHelperForTesting(std::chrono::microseconds per_block, std::uint64_t blocks) {
   helper_delay_us.store(per_block.count());
+  helper_delay_blocks.store(per_block.count() > 0 ? blocks : 0);
 }
 
 std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
@@ -467,7 +514,7 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
     // when this thread formed it: the same operations give the same bits).
     const std::uint64_t n = first + block_terms - 1;
     const long double last = kernels.term_at(k, r, first, formed.data(), block_terms - 1);
-    ring.Publish(block + 1);
+    ring.Publish(block + 1, r);
     if (settled != nullptr && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }

@@ -47,9 +47,10 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, long double q,
                                              SummationObserver* observer,
                                              const SettledStop* settled, ThreadLayout layout);
 
-// For tests: from the next SumOnThreads on, helper 1 sleeps this long in every block it has
-// taken on, before it forms its terms, as a helper does that the scheduler starves. Zero, the
-// default, in the program.
-void DelayHelperForTesting(std::chrono::microseconds per_block);
+// For tests: from the next SumOnThreads on, helper 1 sleeps `per_block` in each of the first
+// `blocks` blocks it takes on, before it forms its terms, as a helper does that the scheduler
+// starves. None, the default, in the program.
+void DelayHelperForTesting(std::chrono::microseconds per_block,
+                           std::uint64_t blocks = ~std::uint64_t{0});
 
 }  // namespace vadevuz

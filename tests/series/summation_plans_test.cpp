@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
@@ -238,10 +239,14 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Helper 1 sleeps in every block it takes on while this is in scope, as a starved helper does.
+// Helper 1 sleeps in every block it takes on (or in the first `blocks`) while this is in scope,
+// as a starved helper does.
 class LateHelper {
  public:
-  explicit LateHelper(std::chrono::microseconds per_block) { DelayHelperForTesting(per_block); }
+  explicit LateHelper(std::chrono::microseconds per_block,
+                      std::uint64_t blocks = ~std::uint64_t{0}) {
+    DelayHelperForTesting(per_block, blocks);
+  }
   ~LateHelper() { DelayHelperForTesting(std::chrono::microseconds(0)); }
   LateHelper(const LateHelper&) = delete;
   LateHelper& operator=(const LateHelper&) = delete;
@@ -265,6 +270,23 @@ TEST_F(SummationPlansTest, LateHelperHoldsNothingBack) {
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(SameBits(result->sum, one.sum));
     EXPECT_LT(seconds, 4 * one_seconds + 0.5) << "one thread: " << one_seconds << " s";
+  }
+}
+
+// A helper late once skips ahead to the summing thread with its chain, and forms the later
+// shares from there: the same bits.
+TEST_F(SummationPlansTest, HelperLateOnceCatchesUp) {
+  for (const auto& [k, q] : {std::pair{10, 0.9999L}, std::pair{1, 0.99999L}}) {
+    const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
+    const LateHelper late(std::chrono::microseconds(500), 1);
+    for (const ThreadLayout threads : kThreadLayouts) {
+      SCOPED_TRACE(LayoutText(threads));
+      const auto result = SumOnThreads(k, q, nullptr, nullptr, threads);
+      ASSERT_TRUE(result.has_value());
+      EXPECT_TRUE(SameBits(result->sum, one.sum))
+          << std::hexfloat << result->sum << " != " << one.sum;
+      EXPECT_EQ(result->terms, one.terms);
+    }
   }
 }
 
