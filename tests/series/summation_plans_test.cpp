@@ -4,16 +4,22 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "series/kernel/parallel_summation.h"
 #include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
+#include "series/kernel/term_power.h"
 #include "tests/support/bits.h"
 #include "tests/support/fpu_fixture.h"
 
@@ -68,13 +74,24 @@ TEST_F(SummationPlansTest, SettledStopGivesTheSumOfTheFullLoop) {
   }
 }
 
+std::string LayoutText(ThreadLayout layout) {
+  return std::to_string(layout.threads) + " threads, " + std::to_string(layout.own) + " of " +
+         std::to_string(layout.group) + " terms formed by the summing thread";
+}
+
+// The layouts the program runs for k on 2, 3 and 4 cores, on one table (the other layouts, which
+// only the benchmark runs, in the tests below).
 TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
   for (const PlanCase& row : kCases) {
     SCOPED_TRACE(row.name);
     const SettledStop settled(row.k, row.q);
     const SeriesEvaluation one = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
-    for (unsigned threads : {2u, 3u}) {
-      SCOPED_TRACE(threads);
+    for (const unsigned cores : {2u, 3u, 4u}) {
+      const std::optional<ThreadLayout> layout = FastestLayout(row.k, cores);
+      if (!layout) continue;
+      const ThreadLayout threads = *layout;
+      SCOPED_TRACE(LayoutText(threads));
+      EXPECT_EQ(threads.threads, cores);
       const auto full = SumOnThreads(row.k, row.q, nullptr, nullptr, threads);
       ASSERT_TRUE(full.has_value());
       EXPECT_EQ(full->terms, one.terms);
@@ -116,8 +133,11 @@ TEST_F(SummationPlansTest, FaultsOnThreadsRaiseTheKindOfOneThread) {
     EXPECT_NE(one, "none");
     EXPECT_TRUE(fpu::IsStartupEnvironment());
     const SettledStop settled(row.k, row.q);
-    EXPECT_EQ(ErrorKind([&] { SumOnThreads(row.k, row.q, nullptr, &settled, 2); }), one);
-    EXPECT_TRUE(fpu::IsStartupEnvironment());
+    for (const ThreadLayout threads : kThreadLayouts) {
+      SCOPED_TRACE(LayoutText(threads));
+      EXPECT_EQ(ErrorKind([&] { SumOnThreads(row.k, row.q, nullptr, &settled, threads); }), one);
+      EXPECT_TRUE(fpu::IsStartupEnvironment());
+    }
     EXPECT_EQ(ErrorKind([&] { EvaluateSeries(row.k, row.q); }), one);
     EXPECT_TRUE(fpu::IsStartupEnvironment());
   }
@@ -152,7 +172,8 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
   const int before = ThreadsOfThisProcess();
   ASSERT_GT(before, 0);
   // About 3e10 terms: it ends only by the observer.
-  for (unsigned threads : {2u, 3u}) {
+  for (const ThreadLayout threads : kThreadLayouts) {
+    SCOPED_TRACE(LayoutText(threads));
     StopAfter observer(5);
     const SettledStop settled(10, 0.99999999L);
     EXPECT_THROW(SumOnThreads(10, 0.99999999L, &observer, &settled, threads),
@@ -164,6 +185,169 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
   StopAfter observer(3);
   EXPECT_THROW(EvaluateSeries(10, 0.99999999L, &observer), EvaluationInterrupted);
   EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
+
+// The sum of the terms with index up to `last`, as the specified loop forms them, and the last
+// of them.
+struct PartialSum {
+  long double sum;
+  long double last_term;
+};
+PartialSum SumUpTo(std::int32_t k, long double q, std::uint64_t last) {
+  long double r = 1.0L, sum = 1.0L, t = 1.0L;
+  for (std::uint64_t n = 2; n <= last; ++n) {
+    r *= q;
+    t = PowerOfIndex(n, k) * r;
+    sum += t;
+  }
+  return {sum, t};
+}
+
+// On threads the settled stop is asked at block ends only: the count is the first block end at
+// which it holds.
+TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstBlockEndThatHolds) {
+  // Settled well before the first small term.
+  const PlanCase rows[] = {{"k10_0_9999", 10, 0.9999L, true},
+                           {"k10_minus_0_9999", 10, -0.9999L, true},
+                           {"k3_0_99999", 3, 0.99999L, true}};
+  for (const PlanCase& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SettledStop settled(row.k, row.q);
+    for (const ThreadLayout threads : kThreadLayouts) {
+      SCOPED_TRACE(LayoutText(threads));
+      const std::uint64_t block = BlockTerms(threads);
+      const auto fast = SumOnThreads(row.k, row.q, nullptr, &settled, threads);
+      ASSERT_TRUE(fast.has_value());
+      ASSERT_EQ((fast->terms - 1) % block, 0u) << fast->terms << " is no block end";
+      const PartialSum at_end = SumUpTo(row.k, row.q, fast->terms);
+      EXPECT_TRUE(SameBits(at_end.sum, fast->sum));
+      EXPECT_TRUE(settled.Holds(fast->terms, at_end.sum, at_end.last_term));
+      if (fast->terms > block + 1) {
+        const PartialSum before = SumUpTo(row.k, row.q, fast->terms - block);
+        EXPECT_FALSE(settled.Holds(fast->terms - block, before.sum, before.last_term));
+      }
+    }
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Helper 1 sleeps in every block it takes on (or in the first `blocks`) while this is in scope,
+// as a starved helper does.
+class LateHelper {
+ public:
+  explicit LateHelper(std::chrono::microseconds per_block,
+                      std::uint64_t blocks = ~std::uint64_t{0}) {
+    DelayHelperForTesting(per_block, blocks);
+  }
+  ~LateHelper() { DelayHelperForTesting(std::chrono::microseconds(0)); }
+  LateHelper(const LateHelper&) = delete;
+  LateHelper& operator=(const LateHelper&) = delete;
+};
+
+// The times are generous: the machine may be shared. What they catch is a summing thread that
+// waits for the late helper, block after block, or at the end.
+TEST_F(SummationPlansTest, LateHelperHoldsNothingBack) {
+  constexpr std::int32_t k = 10;
+  constexpr long double q = 0.9999L;
+  const SettledStop settled(k, q);
+  const Clock::time_point one_start = Clock::now();
+  const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
+  const double one_seconds = SecondsSince(one_start);
+  const LateHelper late(std::chrono::milliseconds(20));
+  for (const ThreadLayout threads : kThreadLayouts) {
+    SCOPED_TRACE(LayoutText(threads));
+    const Clock::time_point start = Clock::now();
+    const auto result = SumOnThreads(k, q, nullptr, &settled, threads);
+    const double seconds = SecondsSince(start);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(SameBits(result->sum, one.sum));
+    EXPECT_LT(seconds, 4 * one_seconds + 0.5) << "one thread: " << one_seconds << " s";
+  }
+}
+
+// A helper late once skips ahead to the summing thread with its chain, and forms the later
+// shares from there: the same bits.
+TEST_F(SummationPlansTest, HelperLateOnceCatchesUp) {
+  for (const auto& [k, q] : {std::pair{10, 0.9999L}, std::pair{1, 0.99999L}}) {
+    const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
+    const LateHelper late(std::chrono::microseconds(500), 1);
+    for (const ThreadLayout threads : kThreadLayouts) {
+      SCOPED_TRACE(LayoutText(threads));
+      const auto result = SumOnThreads(k, q, nullptr, nullptr, threads);
+      ASSERT_TRUE(result.has_value());
+      EXPECT_TRUE(SameBits(result->sum, one.sum))
+          << std::hexfloat << result->sum << " != " << one.sum;
+      EXPECT_EQ(result->terms, one.terms);
+    }
+  }
+}
+
+// Stops once it has been called `calls` times, and notes when.
+class StopAndTime final : public SummationObserver {
+ public:
+  explicit StopAndTime(int calls) : calls_left_(calls) {}
+  bool KeepGoing(std::uint64_t) override {
+    if (--calls_left_ > 0) return true;
+    stopped_at = Clock::now();
+    return false;
+  }
+  Clock::time_point stopped_at;
+
+ private:
+  int calls_left_;
+};
+
+TEST_F(SummationPlansTest, InterruptionWithALateHelperIsPrompt) {
+  const int before = ThreadsOfThisProcess();
+  const LateHelper late(std::chrono::milliseconds(20));
+  const SettledStop settled(10, 0.99999999L);
+  for (const ThreadLayout threads : kThreadLayouts) {
+    SCOPED_TRACE(LayoutText(threads));
+    StopAndTime observer(20);
+    EXPECT_THROW(SumOnThreads(10, 0.99999999L, &observer, &settled, threads),
+                 EvaluationInterrupted);
+    EXPECT_LT(SecondsSince(observer.stopped_at), 0.25);
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+  }
+}
+
+// Takes its time at every block, as a summing thread the scheduler starves.
+class SlowObserver final : public SummationObserver {
+ public:
+  bool KeepGoing(std::uint64_t) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return --calls_left_ > 0;
+  }
+
+ private:
+  int calls_left_ = 50;
+};
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Helpers that have filled the ring sleep until the summing thread frees a row.
+TEST_F(SummationPlansTest, HelpersWaitingForASlowSummingThreadSleep) {
+  const SettledStop settled(10, 0.99999999L);
+  // The summing thread forming none of the terms, on two threads; some of them, on four.
+  for (const ThreadLayout threads : {ThreadLayout{2, 1, 0}, ThreadLayout{4, 4, 1}}) {
+    SCOPED_TRACE(LayoutText(threads));
+    SlowObserver observer;
+    const double cpu_start = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    EXPECT_THROW(SumOnThreads(10, 0.99999999L, &observer, &settled, threads),
+                 EvaluationInterrupted);
+    // Spinning helpers would use a core each all along.
+    EXPECT_LT(ProcessCpuSeconds() - cpu_start, 0.5 * SecondsSince(start));
+  }
 }
 
 }  // namespace
