@@ -75,10 +75,13 @@ QMessageBox* NewCriticalBox(const QString& title, QWidget* owner) {
   return box;
 }
 
-// Shows `box` with `text` until it is closed; the box may be deleted meanwhile.
+// Shows `box` with `text` until it is closed or its loop ends otherwise (a quit ends every
+// loop), and hides it then; the box may be deleted meanwhile.
 void ShowText(QMessageBox& box, const QString& text) {
+  const QPointer<QMessageBox> shown = &box;
   box.setText(text);
   box.exec();
+  if (shown) shown->hide();
 }
 
 // Shows a new critical box until it is closed, then deletes it (unless its owner went first
