@@ -220,7 +220,7 @@ TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstBlockEndThatHolds) {
       ASSERT_TRUE(fast.has_value());
       ASSERT_EQ((fast->terms - 1) % block, 0u) << fast->terms << " is no block end";
       const PartialSum at_end = SumUpTo(row.k, row.q, fast->terms);
-      EXPECT_TRUE(SameBits(at_end.sum, fast->sum));
+      ExpectSameBits(at_end.sum, fast->sum);
       EXPECT_TRUE(settled.Holds(fast->terms, at_end.sum, at_end.last_term));
       if (fast->terms > block + 1) {
         const PartialSum before = SumUpTo(row.k, row.q, fast->terms - block);
@@ -265,7 +265,7 @@ TEST_F(SummationPlansTest, LateHelperHoldsNothingBack) {
     const auto result = SumOnThreads(k, q, nullptr, &settled, threads);
     const double seconds = SecondsSince(start);
     ASSERT_TRUE(result.has_value());
-    EXPECT_TRUE(SameBits(result->sum, one.sum));
+    ExpectSameBits(result->sum, one.sum);
     EXPECT_LT(seconds, 4 * one_seconds + 0.5) << "one thread: " << one_seconds << " s";
   }
 }
@@ -280,8 +280,7 @@ TEST_F(SummationPlansTest, HelperLateOnceCatchesUp) {
       SCOPED_TRACE(LayoutText(threads));
       const auto result = SumOnThreads(k, q, nullptr, nullptr, threads);
       ASSERT_TRUE(result.has_value());
-      EXPECT_TRUE(SameBits(result->sum, one.sum))
-          << std::hexfloat << result->sum << " != " << one.sum;
+      ExpectSameBits(result->sum, one.sum);
       EXPECT_EQ(result->terms, one.terms);
     }
   }
