@@ -17,6 +17,7 @@
 #include "numtext/hex_form.h"
 #include "series/command/calculation_command.h"
 #include "series/command/memory_field.h"
+#include "series/kernel/correct_digits.h"
 #include "series/kernel/series_limit.h"
 #include "series/kernel/term_estimate.h"
 
@@ -34,10 +35,12 @@ constexpr const char* kUsage =
     "\n"
     "  --separator=C  use the one character C as decimal separator (default: the locale's);\n"
     "                 not a digit, sign, blank, E, e, $ or control character\n"
-    "  --trace        also print terms=, sum=, qvalue= and limit=: the terms this run summed,\n"
-    "                 the unrounded sum, q as read and the exact value of the whole series\n"
-    "                 at that q rounded once (the last three in C's %La form); in batch mode\n"
-    "                 four more columns, empty after an error\n"
+    "  --trace        also print terms=, sum=, qvalue=, limit= and digits=: the terms this\n"
+    "                 run summed, the unrounded sum, q as read, the exact value of the whole\n"
+    "                 series at that q rounded once (these three in C's %La form) and how\n"
+    "                 many significant digits of the sum agree with it (0 to 15; 0: the\n"
+    "                 roundings dominate the sum); in batch mode five more columns, empty\n"
+    "                 after an error\n"
     "  --full         add every term up to the first one below 1e-11, on one thread, for\n"
     "                 checking; without it the sum ends as soon as no later term can change\n"
     "                 it and uses every core (the same result, bit for bit)\n"
@@ -137,9 +140,9 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
     report.outcome = RunCalculationCommand(calculation, command);
     line.reset();
   } catch (const Exception& e) {
-    report.error = e.Message() + ".";
+    report.error = ReportedText(e.Message());
   } catch (const std::bad_alloc&) {
-    report.error = std::string(MessageText(MessageId::OutOfMemory)) + ".";
+    report.error = ReportedText(MessageText(MessageId::OutOfMemory));
   }
   report.q = fields.q.Text();
   report.k = fields.k.Text();
@@ -148,20 +151,25 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
 }
 
 // What --trace adds, in its order: terms summed, the unrounded sum, q as read, the value of the
-// whole series at that q. The values are empty after an error.
+// whole series at that q, the significant digits in which the two agree. The values are empty
+// after an error.
 struct TraceField {
   const char* name;
   std::string value;
 };
 
 std::vector<TraceField> TraceFields(const Report& report) {
-  std::vector<TraceField> fields{{"terms", ""}, {"sum", ""}, {"qvalue", ""}, {"limit", ""}};
+  std::vector<TraceField> fields{
+      {"terms", ""}, {"sum", ""}, {"qvalue", ""}, {"limit", ""}, {"digits", ""}};
   if (report.outcome) {
     const CalculationOutcome& outcome = *report.outcome;
+    const Extended sum = outcome.evaluated.evaluation.sum;
+    const Extended limit = SeriesLimit(outcome.input.k, outcome.input.q);
     fields[0].value = std::to_string(outcome.evaluated.evaluation.terms);
-    fields[1].value = HexForm(outcome.evaluated.evaluation.sum);
+    fields[1].value = HexForm(sum);
     fields[2].value = HexForm(outcome.input.q);
-    fields[3].value = HexForm(SeriesLimit(outcome.input.k, outcome.input.q));
+    fields[3].value = HexForm(limit);
+    fields[4].value = std::to_string(CorrectDigits(sum, limit));
   }
   return fields;
 }

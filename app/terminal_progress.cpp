@@ -11,7 +11,8 @@ namespace {
 
 constexpr auto kQuietStart = std::chrono::seconds(1);
 constexpr auto kUpdateInterval = std::chrono::milliseconds(100);
-// Observer calls between two clock readings: 64 calls of 256 terms each.
+// Observer calls between two clock readings: 64 calls, each after 256 terms on one thread or
+// after a block of a few thousand (3 072 to 4 096) when the terms are formed on several threads.
 constexpr unsigned kCallsPerClockReading = 64;
 
 }  // namespace

@@ -7,4 +7,10 @@ void RaiseConvertError(MessageId id, std::string_view text) {
   throw EConvertError(std::string(MessageText(MessageId::FormatTooLong)));
 }
 
+std::string ReportedText(std::string_view message) {
+  std::string text(message);
+  text += '.';
+  return text;
+}
+
 }  // namespace vadevuz

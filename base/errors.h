@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "base/message_table.h"
 
@@ -78,5 +79,9 @@ class EAbort : public Exception {
 // Raises EConvertError with the entry `id` filled with `text`, or with FormatTooLong when the
 // message would exceed the message length limit.
 [[noreturn]] void RaiseConvertError(MessageId id, std::string_view text);
+
+// The text an error is reported with, in the error box and by the command-line tool: its
+// message and a full stop.
+std::string ReportedText(std::string_view message);
 
 }  // namespace vadevuz

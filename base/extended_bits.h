@@ -23,24 +23,31 @@ inline constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;  // the exp
 struct ExtendedBits {
   std::uint16_t sign_exponent = 0;
   std::uint64_t significand = 0;
-  std::uint16_t Exponent() const { return sign_exponent & kExponentField; }
-  bool Negative() const { return (sign_exponent & kSignBit) != 0; }
-  bool LeadingBitSet() const { return (significand & kLeadingBit) != 0; }
+  constexpr std::uint16_t Exponent() const { return sign_exponent & kExponentField; }
+  constexpr bool Negative() const { return (sign_exponent & kSignBit) != 0; }
+  constexpr bool LeadingBitSet() const { return (significand & kLeadingBit) != 0; }
 
   // Infinity or NaN: the exponent field all ones.
-  bool IsSpecial() const { return Exponent() == kExponentField; }
-  bool IsInfinity() const { return IsSpecial() && significand == kLeadingBit; }
-  bool IsNaN() const { return IsSpecial() && significand != kLeadingBit; }
-  bool IsZero() const { return Exponent() == 0 && significand == 0; }
+  constexpr bool IsSpecial() const { return Exponent() == kExponentField; }
+  constexpr bool IsInfinity() const { return IsSpecial() && significand == kLeadingBit; }
+  constexpr bool IsNaN() const { return IsSpecial() && significand != kLeadingBit; }
+  constexpr bool IsZero() const { return Exponent() == 0 && significand == 0; }
   // Exponent in range and the leading bit set: the only finite nonzero values that the x87's
   // arithmetic produces, with the subnormals (exponent 0, leading bit clear).
-  bool IsNormal() const { return Exponent() != 0 && !IsSpecial() && LeadingBitSet(); }
-  bool IsSubnormal() const { return Exponent() == 0 && significand != 0 && !LeadingBitSet(); }
+  constexpr bool IsNormal() const { return Exponent() != 0 && !IsSpecial() && LeadingBitSet(); }
+  constexpr bool IsSubnormal() const {
+    return Exponent() == 0 && significand != 0 && !LeadingBitSet();
+  }
   // Patterns no arithmetic produces: a leading bit that contradicts the exponent field.
-  bool IsUnnormal() const { return Exponent() != 0 && !IsSpecial() && !LeadingBitSet(); }
-  bool IsPseudoDenormal() const { return Exponent() == 0 && LeadingBitSet(); }
+  constexpr bool IsUnnormal() const { return Exponent() != 0 && !IsSpecial() && !LeadingBitSet(); }
+  constexpr bool IsPseudoDenormal() const { return Exponent() == 0 && LeadingBitSet(); }
   // |x| < 1 for every pattern with an exponent below that of one (zero and subnormals too).
-  bool MagnitudeBelowOne() const { return Exponent() < kExponentOfOne; }
+  constexpr bool MagnitudeBelowOne() const { return Exponent() < kExponentOfOne; }
+  // |this| < |other| for two normal values: their exponents, then their significands.
+  constexpr bool MagnitudeBelow(const ExtendedBits& other) const {
+    return Exponent() != other.Exponent() ? Exponent() < other.Exponent()
+                                          : significand < other.significand;
+  }
   bool operator==(const ExtendedBits&) const = default;
 };
 
@@ -52,6 +59,11 @@ class SoftwareExtended;
 template <class T>
 requires std::same_as<T, SoftwareExtended>
 constexpr ExtendedBits BitsOf(const T& x) { return x.Bits(); }
+
+// The software type's fields are known when compiling.
+template <class T>
+requires std::same_as<T, SoftwareExtended>
+constexpr ExtendedBits ConstantBits(const T& x) { return x.Bits(); }
 
 template <class T = SoftwareExtended>
 constexpr T FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
@@ -66,6 +78,26 @@ inline ExtendedBits BitsOf(long double x) {
   std::memcpy(&bits.significand, &x, sizeof bits.significand);
   std::memcpy(&bits.sign_exponent, reinterpret_cast<const char*>(&x) + 8,
               sizeof bits.sign_exponent);
+  return bits;
+}
+#endif
+
+// The fields of a positive normal constant, found by exact scaling by powers of two when
+// compiling: for constants whose bits the code needs as numbers (BitsOf runs at run time).
+#if !defined(VADEVUZ_SOFTWARE_EXTENDED)
+constexpr ExtendedBits ConstantBits(long double x) {
+  int exponent = 0;
+  while (x >= 2.0L) {
+    x /= 2.0L;
+    ++exponent;
+  }
+  while (x < 1.0L) {
+    x *= 2.0L;
+    --exponent;
+  }
+  ExtendedBits bits;
+  bits.sign_exponent = static_cast<std::uint16_t>(kExponentOfOne + exponent);
+  bits.significand = static_cast<std::uint64_t>(x * 0x1p63L);
   return bits;
 }
 #endif

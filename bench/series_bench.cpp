@@ -1,8 +1,10 @@
-// Times the summation plans side by side: the full loop, the settled stop on one thread, the
-// program's plan Fast and the settled stop with the terms formed on every core, for long sums, and
-// prints each case's time and its ratio to the full loop. Also the loop with its fault checks
-// against a bare loop of the same arithmetic, and short sums against that bare loop (the summation
-// as it was before the plans).
+// Times the summation plans side by side: the full loop, the settled stop on one thread and the
+// program's plan Fast for long sums, and every layout of two threads for k = 1 to 10, against
+// the chain's floor: a dependent chain of extended multiplications r *= q, timed in the same run,
+// which every summation has to carry and no number of cores can shorten. Prints each case's time
+// per term and its ratio to the floor. Also the loop with its fault checks against a bare loop of
+// the same arithmetic, and short sums against that bare loop (the summation as it was before the
+// plans).
 //
 //     build/release/bench/series_bench [--benchmark_filter=...]
 //
@@ -13,11 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/extended.h"
@@ -28,9 +32,7 @@
 
 namespace {
 
-using vadevuz::Extended;
 using vadevuz::SummationPlan;
-using vadevuz::operator""_ext;
 
 // The summation with no fault checks and no observer: the loop SeriesSum had before its plans.
 [[gnu::noinline]] Extended BareSeriesSum(std::int32_t k, Extended q, std::uint64_t& terms) {
@@ -68,18 +70,70 @@ void RunPlan(benchmark::State& state, std::int32_t k, Extended q, SummationPlan 
   SetTermCounters(state, terms);
 }
 
-// The settled stop with the terms formed on every core (what Fast does when that path is on).
-void RunOnEveryCore(benchmark::State& state, std::int32_t k, Extended q) {
+// The settled stop on the threads of `layout`.
+void RunLayout(benchmark::State& state, std::int32_t k, Extended q,
+               vadevuz::ThreadLayout layout) {
   vadevuz::fpu::ResetEnvironment();
   const vadevuz::SettledStop settled(k, q);
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
   std::uint64_t terms = 0;
   for (auto _ : state) {
-    const auto result = vadevuz::SumOnThreads(k, q, nullptr, &settled, threads);
+    const auto result = vadevuz::SumOnThreads(k, q, nullptr, &settled, layout);
     benchmark::DoNotOptimize(result->sum);
     terms = result->terms;
   }
   SetTermCounters(state, terms);
+}
+
+// Stops after `calls` blocks and notes when.
+class StopAfterBlocks final : public vadevuz::SummationObserver {
+ public:
+  explicit StopAfterBlocks(int calls) : calls_left_(calls) {}
+  bool KeepGoing(std::uint64_t) override {
+    if (--calls_left_ > 0) return true;
+    stopped_at = std::chrono::steady_clock::now();
+    return false;
+  }
+  std::chrono::steady_clock::time_point stopped_at;
+
+ private:
+  int calls_left_;
+};
+
+// An interruption while helper 1 sleeps 20 ms in every block it has taken on (as a starved
+// helper does): the time from the observer's stop to the return with every thread joined.
+void RunInterruptLate(benchmark::State& state, vadevuz::ThreadLayout layout) {
+  vadevuz::fpu::ResetEnvironment();
+  const vadevuz::SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
+  vadevuz::DelayHelperForTesting(std::chrono::milliseconds(20));
+  double worst_ms = 0;
+  for (auto _ : state) {
+    StopAfterBlocks observer(200);
+    try {
+      vadevuz::SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, layout);
+    } catch (const vadevuz::EvaluationInterrupted&) {
+    }
+    const std::chrono::duration<double, std::milli> ended =
+        std::chrono::steady_clock::now() - observer.stopped_at;
+    worst_ms = std::max(worst_ms, ended.count());
+  }
+  vadevuz::DelayHelperForTesting(std::chrono::microseconds(0));
+  state.counters["stop_ms"] = worst_ms;
+  state.counters["terms"] = 0;
+}
+
+// The chain every thread carries: one dependent multiplication a term.
+[[gnu::noinline]] Extended Chain(Extended q, std::uint64_t steps) {
+  Extended r = 1.0_ext;
+  for (std::uint64_t i = 0; i < steps; ++i) r *= q;
+  return r;
+}
+
+constexpr std::uint64_t kChainSteps = 100'000'000;
+
+void RunChain(benchmark::State& state) {
+  vadevuz::fpu::ResetEnvironment();
+  for (auto _ : state) benchmark::DoNotOptimize(Chain(0x1.FFFFFCA501ACA86Ap-1_ext /* 0.9999999 */, kChainSteps));
+  SetTermCounters(state, kChainSteps);
 }
 
 void RunBare(benchmark::State& state, std::int32_t k, Extended q) {
@@ -122,53 +176,82 @@ struct Ratio {
   const char* text;
   Extended value;
 };
-constexpr Ratio kLongRatios[] = {{"0.99999", 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */},
-                                 {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */}};
-constexpr std::int32_t kLongExponents[] = {1, 3, 10};
-constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast", "EveryCore"};
+constexpr Ratio kLongRatios[] = {{"0.99999", 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */}, {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */}};
+constexpr std::int32_t kLongExponents[] = {1, 3, 6, 10};
+constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast"};
 constexpr SummationPlan kPlans[] = {SummationPlan::Full, SummationPlan::OneThread,
                                     SummationPlan::Fast};
+// The layouts of two threads are compared at this ratio, for every k.
+constexpr Ratio kLayoutRatio = {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */};
 // Short sums: the parallel path never starts for them.
 constexpr struct {
   std::int32_t k;
   Ratio q;
 } kShortSums[] = {{3, {"0.5", 0.5_ext}}, {10, {"0.9", 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */}}};
 
-std::string CaseName(const char* kind, std::int32_t k, const char* q, const char* plan) {
-  return std::string(kind) + "/" + std::to_string(k) + "/" + q + (plan[0] ? "/" : "") + plan;
+std::string CaseName(const char* kind, std::int32_t k, const char* q, const std::string& plan) {
+  return std::string(kind) + "/" + std::to_string(k) + "/" + q + (plan.empty() ? "" : "/") + plan;
+}
+
+std::string LayoutName(vadevuz::ThreadLayout layout) {
+  return std::to_string(layout.threads) + "-" + std::to_string(layout.group) + "-" +
+         std::to_string(layout.own);
+}
+
+// The layouts are compared by their fastest repetition: on a shared machine the others are
+// slowed by neighbours more than by the layout.
+double MinOf(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
 }
 
 void RegisterBenchmarks() {
+  benchmark::RegisterBenchmark("BM_Chain", RunChain)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(5);
   for (const Ratio& q : kLongRatios) {
     for (const std::int32_t k : kLongExponents) {
-      for (int i = 0; i < 4; ++i) {
-        benchmark::RegisterBenchmark(CaseName("BM_Plan", k, q.text, kPlanNames[i]).c_str(),
-                                     [k, q, i](benchmark::State& state) {
-                                       if (i < 3) {
-                                         RunPlan(state, k, q.value, kPlans[i]);
-                                       } else {
-                                         RunOnEveryCore(state, k, q.value);
-                                       }
-                                     })
+      for (int i = 0; i < 3; ++i) {
+        benchmark::RegisterBenchmark(
+            CaseName("BM_Plan", k, q.text, kPlanNames[i]).c_str(),
+            [k, q, i](benchmark::State& state) { RunPlan(state, k, q.value, kPlans[i]); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(5);
       }
     }
   }
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    benchmark::RegisterBenchmark(CaseName("BM_Layout", k, kLayoutRatio.text, "1").c_str(),
+                                 [k](benchmark::State& state) {
+                                   RunPlan(state, k, kLayoutRatio.value, SummationPlan::OneThread);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ComputeStatistics("min", MinOf);
+    for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
+      if (layout.threads != 2) continue;
+      benchmark::RegisterBenchmark(
+          CaseName("BM_Layout", k, kLayoutRatio.text, LayoutName(layout)).c_str(),
+          [k, layout](benchmark::State& state) { RunLayout(state, k, kLayoutRatio.value, layout); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5)
+          ->ComputeStatistics("min", MinOf);
+    }
+  }
+  for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
+    benchmark::RegisterBenchmark(
+        ("BM_InterruptLate/" + LayoutName(layout)).c_str(),
+        [layout](benchmark::State& state) { RunInterruptLate(state, layout); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+  }
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
-  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/Fast",
-                               [](benchmark::State& state) {
-                                 RunPlan(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */,
-                                         SummationPlan::Fast);
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
-  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/EveryCore",
-                               [](benchmark::State& state) {
-                                 RunOnEveryCore(state, 10,
-                                                0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
-                               })
+  benchmark::RegisterBenchmark(
+      "BM_Plan/10/0.99999999/Fast",
+      [](benchmark::State& state) { RunPlan(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, SummationPlan::Fast); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   for (const auto& row : kShortSums) {
@@ -186,23 +269,17 @@ void RegisterBenchmarks() {
         ->Repetitions(9);
   }
   for (const std::int32_t k : {1, 10}) {
-    benchmark::RegisterBenchmark(CaseName("BM_Checked", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) {
-                                   RunPlan(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */,
-                                           SummationPlan::Full);
-                                 })
+    benchmark::RegisterBenchmark(
+        CaseName("BM_Checked", k, "0.999", "").c_str(),
+        [k](benchmark::State& state) { RunPlan(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, SummationPlan::Full); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Observed", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) {
-                                   RunObserved(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */);
-                                 })
+                                 [k](benchmark::State& state) { RunObserved(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Bare", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) {
-                                   RunBare(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */);
-                                 })
+                                 [k](benchmark::State& state) { RunBare(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
   }
@@ -215,34 +292,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;
-      if (single || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
-        cases_[run.run_name.function_name] = {
-            run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3),
-            run.counters.at("terms")};
+      const bool layout = run.run_name.function_name.rfind("BM_Layout", 0) == 0;
+      if (single || (run.run_type == Run::RT_Aggregate &&
+                     run.aggregate_name == (layout ? "min" : "median"))) {
+        const double to_ns = run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3;
+        if (const auto stop = run.counters.find("stop_ms"); stop != run.counters.end()) {
+          stop_ms_[run.run_name.function_name] = stop->second;
+        }
+        cases_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ns,
+                                              run.GetAdjustedCPUTime() * to_ns,
+                                              run.counters.at("terms")};
       }
     }
   }
   void PrintRatios() const {
-    std::printf("\nmedian times; ratio to the full loop of the same case:\n");
-    for (const Ratio& q : kLongRatios) {
-      for (const std::int32_t k : kLongExponents) {
-        const Case* full = Find(CaseName("BM_Plan", k, q.text, "Full"));
-        if (full == nullptr) continue;
-        std::printf("  k=%-2d q=%-9s Full %9.2f ms (%.0f terms)", k, q.text, full->ns / 1e6,
-                    full->terms);
-        for (const char* plan : {"OneThread", "Fast", "EveryCore"}) {
-          if (const Case* c = Find(CaseName("BM_Plan", k, q.text, plan))) {
-            std::printf("  %s %9.2f ms (%.0f terms, ratio %.3f)", plan, c->ns / 1e6, c->terms,
-                        c->ns / full->ns);
-          }
-        }
-        std::printf("\n");
-      }
+    if (const Case* chain = Find("BM_Chain")) {
+      PrintAgainstFloor(*chain);
+    } else {
+      std::printf("\nno floor: run BM_Chain with the long cases\n");
     }
-    for (const char* plan : {"Fast", "EveryCore"}) {
-      if (const Case* c = Find(std::string("BM_Plan/10/0.99999999/") + plan)) {
-        std::printf("  k=10 q=0.99999999 %s %.2f s (%.0f terms)\n", plan, c->ns / 1e9, c->terms);
-      }
+    for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
+      const auto found = stop_ms_.find("BM_InterruptLate/" + LayoutName(layout));
+      if (found == stop_ms_.end()) continue;
+      std::printf(
+          "  interruption with helper 1 asleep 20 ms a block, %s: threads ended in %.2f ms\n",
+          LayoutName(layout).c_str(), found->second);
     }
     std::printf("short sums, ratio to the bare loop (the loop before the plans):\n");
     for (const auto& row : kShortSums) {
@@ -275,13 +349,66 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   struct Case {
     double ns;
+    double cpu_ns;  // of the summing thread (the benchmark's own)
     double terms;
   };
+  // The long sums and the layouts, per term and against the chain's floor.
+  void PrintAgainstFloor(const Case& chain) const {
+    const double floor = chain.ns / chain.terms;
+    std::printf("\nmedian times; the floor, the chain r *= q: %.3f ns a step\n", floor);
+    const auto per_term = [&](const Case& c) {
+      return std::make_pair(c.ns / c.terms, c.ns / c.terms / floor);
+    };
+    for (const Ratio& q : kLongRatios) {
+      for (const std::int32_t k : kLongExponents) {
+        std::printf("  k=%-2d q=%-9s", k, q.text);
+        for (const char* plan : kPlanNames) {
+          if (const Case* c = Find(CaseName("BM_Plan", k, q.text, plan))) {
+            const auto [ns, ratio] = per_term(*c);
+            std::printf("  %s %8.2f ms %10.0f terms %6.3f ns/term (%.2f x floor)", plan,
+                        c->ns / 1e6, c->terms, ns, ratio);
+          }
+        }
+        std::printf("\n");
+      }
+    }
+    if (const Case* c = Find("BM_Plan/10/0.99999999/Fast")) {
+      const auto [ns, ratio] = per_term(*c);
+      std::printf("  k=10 q=0.99999999 Fast %.2f s (%.0f terms, %.3f ns/term, %.2f x floor)\n",
+                  c->ns / 1e9, c->terms, ns, ratio);
+    }
+    // The summing thread never sleeps: it spins for a share or forms it itself. So its CPU time
+    // is the time of the summation on a machine where it has a core, and neighbours that take
+    // the cores away (a shared machine) show in the wall time far more than in it.
+    const double cpu_floor = chain.cpu_ns / chain.terms;
+    std::printf(
+        "layouts (threads-group-own; 1: one thread), q=%s, fastest of 5: the summing thread's CPU "
+        "ns/term (x the chain's CPU time a step, %.3f ns), wall ns/term\n",
+        kLayoutRatio.text, cpu_floor);
+    for (std::int32_t k = 1; k <= 10; ++k) {
+      std::printf("  k=%-2d", k);
+      const auto print = [&](const std::string& name, const Case& c) {
+        std::printf("  %s %.3f (%.2f) %.3f", name.c_str(), c.cpu_ns / c.terms,
+                    c.cpu_ns / c.terms / cpu_floor, c.ns / c.terms);
+      };
+      if (const Case* one = Find(CaseName("BM_Layout", k, kLayoutRatio.text, "1"))) {
+        print("1", *one);
+      }
+      for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
+        const std::string name = LayoutName(layout);
+        if (const Case* c = Find(CaseName("BM_Layout", k, kLayoutRatio.text, name)))
+          print(name, *c);
+      }
+      std::printf("\n");
+    }
+  }
+
   const Case* Find(const std::string& name) const {
     const auto found = cases_.find(name);
     return found == cases_.end() ? nullptr : &found->second;
   }
   std::map<std::string, Case> cases_;
+  std::map<std::string, double> stop_ms_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "numtext/scale_pow10.h"
 
+#include <cassert>
 #include <iterator>
 
 namespace vadevuz {
@@ -81,6 +82,7 @@ static_assert(-kZeroFrom == static_cast<std::int64_t>(kLargeStep * (std::size(kL
 }  // namespace
 
 Extended ScalePow10(Extended x, std::int64_t e) {
+  assert(e < -kZeroFrom);  // the steps of 10^(512c) end at c = 9
   if (e == 0) return x;
   if (e <= kZeroFrom) return 0.0_ext;
   const std::uint64_t n = e < 0 ? static_cast<std::uint64_t>(-e) : static_cast<std::uint64_t>(e);

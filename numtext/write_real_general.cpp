@@ -40,25 +40,25 @@ Extended NearestWhole(Extended v) {
 
 DecimalForm ToDecimalForm(Extended x) {
   DecimalForm form;
-  ExtendedBits bits = BitsOf(x);
-  int biased = bits.sign_exponent & kExponentField;
-  const bool negative = (bits.sign_exponent & kSignBit) != 0;
-
-  if (biased == kExponentField) {
-    form.exponent = bits.significand == kLeadingBit ? DecimalForm::kInfinity : DecimalForm::kNaN;
+  const ExtendedBits bits = BitsOf(x);
+  const bool negative = bits.Negative();
+  if (bits.IsSpecial()) {
+    form.exponent = bits.IsInfinity() ? DecimalForm::kInfinity : DecimalForm::kNaN;
     return form;
   }
-  if (biased != 0 && (bits.significand & kLeadingBit) == 0) {
-    // Unnormal: the same value with the leading bit in place, or no value worth digits.
+  int biased = bits.Exponent();
+  ExtendedBits shifted = bits;
+  if (bits.IsUnnormal()) {
+    // The same value with the leading bit in place, or no value worth digits.
     if (bits.significand == 0) return form;
-    while ((bits.significand & kLeadingBit) == 0 && biased > 0) {
-      bits.significand <<= 1;
+    while (!shifted.LeadingBitSet() && biased > 0) {
+      shifted.significand <<= 1;
       --biased;
     }
   }
   if (biased == 0) return form;
 
-  const Extended magnitude = FromBits(static_cast<std::uint16_t>(biased), bits.significand);
+  const Extended magnitude = FromBits(static_cast<std::uint16_t>(biased), shifted.significand);
   const int e2 = biased - kExponentBias;
   // floor(e2 * log10(2)) + 1; the shift floors negative products too.
   int exponent = ((e2 * kLog10Of2) >> kLog10Shift) + 1;

@@ -17,6 +17,8 @@ packages=(
   valgrind clang-14 clang libclang-rt-14-dev llvm-14
   # the window driven in a real X server: server, window manager, input, read-back, geometry
   xvfb openbox xdotool xclip wmctrl x11-utils python3 python3-xlib time
+  # the heap in use of the running window, for its soak test
+  gdb
   # the arm64 cross build, its tests run under emulation (binfmt-support registers qemu-user)
   g++-aarch64-linux-gnu qemu-user binfmt-support
 )

@@ -14,18 +14,9 @@ import sys
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reference_series import eulerian, hex_literal, round_ext, series_limit  # noqa: E402
+from reference_series import eulerian, hex_literal, round_ext, series_limit, ulp  # noqa: E402
 
 SUBNORMAL_UNIT = Fraction(1, 2 ** 16445)  # the last place of the subnormal extended values
-
-
-def ulp(x):
-    """The unit in the last place of the normal extended value x."""
-    a = abs(x)
-    e = a.numerator.bit_length() - a.denominator.bit_length()
-    if Fraction(2) ** e > a:
-        e -= 1
-    return Fraction(2) ** (e - 63)
 
 
 def random_extended(rng, exponent):
@@ -78,6 +69,12 @@ def cases(rng):
                 nearest = round_ext(root)
                 for offset in (-1, 0, 1):
                     rows.append(("root of A_%d" % k, nearest + offset * ulp(nearest)))
+        if k == 3:
+            # q = 1 - 2^-31: the exact limit lies halfway between two extended values, the
+            # lower one even; next to it, two limits that are no ties.
+            tie = 1 - Fraction(1, 2 ** 31)
+            for offset, note in ((-1, "next to a tie"), (0, "tie"), (1, "next to a tie")):
+                rows.append((note, tie + offset * Fraction(1, 2 ** 64)))
         for note, q in rows:
             q = round_ext(q)  # exact already, except for the rows 1 - x and -1 + x
             assert -1 < q < 1

@@ -46,6 +46,15 @@ def hex_literal(x):
     return "%s0x1.%016Xp%+dL" % (sign, frac, e)
 
 
+def ulp(x):
+    """The unit in the last place of the normal extended value x."""
+    a = abs(x)
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    if Fraction(2) ** e > a:
+        e -= 1
+    return Fraction(2) ** (e - 63)
+
+
 THRESHOLD = round_ext(Fraction(1, 10 ** 11))
 
 

@@ -66,12 +66,45 @@ bool ToolkitRunning() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// Shows an application-modal box with the critical icon and one OK button until it is closed.
-void ShowCriticalBox(const QString& title, const QString& text, QWidget* owner) {
-  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
-  box.setTextFormat(Qt::PlainText);  // a quoted field text is never markup
-  box.setWindowModality(Qt::ApplicationModal);
+// An application-modal box with the critical icon, one OK button and no text yet, a child of
+// `owner` (a window of its own without one).
+QMessageBox* NewCriticalBox(const QString& title, QWidget* owner) {
+  auto* box = new QMessageBox(QMessageBox::Critical, title, QString(), QMessageBox::Ok, owner);
+  box->setTextFormat(Qt::PlainText);  // a quoted field text is never markup
+  box->setWindowModality(Qt::ApplicationModal);
+  return box;
+}
+
+// Shows `box` with `text` until it is closed or its loop ends otherwise (a quit ends every
+// loop), and hides it then; the box may be deleted meanwhile.
+void ShowText(QMessageBox& box, const QString& text) {
+  const QPointer<QMessageBox> shown = &box;
+  box.setText(text);
   box.exec();
+  if (shown) shown->hide();
+}
+
+// Shows a new critical box until it is closed, then deletes it (unless its owner went first
+// and took it along).
+void ShowCriticalBox(const QString& title, const QString& text, QWidget* owner) {
+  struct DeletedAtEnd {
+    QPointer<QMessageBox> box;
+    ~DeletedAtEnd() { delete box.data(); }
+  } made{NewCriticalBox(title, owner)};
+  ShowText(*made.box, text);
+}
+
+// The error box of `owner`, made at the first report and reused for every later one: the style
+// renders a box's icon anew each time a box is made, and the renderings stay in the toolkit's
+// caches, so a box per error would grow the program with every error. The box is the owner's
+// child and goes with it; a report for another owner replaces it. Null while it is open (an
+// error reported from a handler its own loop runs gets a box of its own).
+QMessageBox* ReusedErrorBox(QWidget& owner) {
+  static QPointer<QMessageBox> box;
+  if (box && box->isVisible()) return nullptr;
+  if (box && box->parentWidget() != &owner) delete box.data();
+  if (!box) box = NewCriticalBox(ApplicationTitle(), &owner);
+  return box.data();
 }
 
 }  // namespace
@@ -88,7 +121,13 @@ void ReportError(const Exception& error) noexcept {
   QPointer<QWidget> active;
   try {
     active = QApplication::activeWindow();
-    ShowCriticalBox(ApplicationTitle(), QString::fromStdString(error.Message()) + u'.', active);
+    const QString text = QString::fromStdString(ReportedText(error.Message()));
+    // Without an active window the box has no owner to live in: it is made for this error.
+    if (QMessageBox* box = active ? ReusedErrorBox(*active) : nullptr) {
+      ShowText(*box, text);
+    } else {
+      ShowCriticalBox(ApplicationTitle(), text, active);
+    }
   } catch (...) {
     // The box could not be shown; the program goes on all the same.
   }

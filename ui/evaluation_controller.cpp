@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <utility>
 
+#include "base/extended.h"
 #include "numtext/write_real_general.h"
 #include "series/command/calculation_command.h"
 #include "series/evaluation/progress.h"
+#include "series/kernel/correct_digits.h"
 #include "series/kernel/series_limit.h"
 #include "ui/error_report.h"
 #include "ui/line_edit_field.h"
@@ -34,11 +36,16 @@ class DeferredShowField final : public TextField {
   bool& show_pending_;
 };
 
-// The exact value of the series beside the sum, written as the result is (15 digits, the
-// current separator), not rounded to five decimals.
-QString LimitDescription(const SeriesInput& input) {
-  return QStringLiteral("Valore esatto della serie: ") +
-         QString::fromStdString(WriteRealGeneral(SeriesLimit(input.k, input.q)));
+// The exact value of the series, written as the result is (15 digits, the current separator),
+// not rounded to five decimals; under it how many significant digits of the unrounded sum
+// agree with it.
+QString LimitDescription(const SeriesInput& input, Extended sum) {
+  const Extended limit = SeriesLimit(input.k, input.q);
+  const int digits = CorrectDigits(sum, limit);
+  QString text = QStringLiteral("Valore esatto della serie: ") +
+                 QString::fromStdString(WriteRealGeneral(limit)) + u'\n';
+  if (digits == 0) return text + QLatin1String(kNoCorrectDigitText);
+  return text + QStringLiteral("Cifre corrette della somma: %1").arg(digits);
 }
 
 }  // namespace
@@ -47,6 +54,9 @@ EvaluationController::EvaluationController(QLineEdit& q, QLineEdit& k, QLineEdit
     : q_(q), k_(k), result_(result) {
   progress_timer_.setTimerType(Qt::PreciseTimer);  // never before the delay
   connect(&progress_timer_, &QTimer::timeout, this, Guarded([this] { ShowProgress(); }));
+  // Whatever changes the text (the user too) takes the description with it; a result's own
+  // description is set after its text.
+  connect(&result_, &QLineEdit::textChanged, this, Guarded([this] { Describe({}); }));
 }
 
 EvaluationController::~EvaluationController() { Discard(); }
@@ -137,7 +147,7 @@ void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutc
       Reveal(reveal);  // with the result already in it
       // Exact integer arithmetic, quick beside the sum; should it find no memory, the result
       // stays without its description and the guard reports the error.
-      Describe(LimitDescription(input));
+      Describe(LimitDescription(input, outcome.evaluated.evaluation.sum));
       break;
     }
     case BackgroundOutcome::Status::Failed:
@@ -169,7 +179,7 @@ void EvaluationController::ShowProgress() {
 void EvaluationController::Discard() {
   show_pending_ = false;
   delivery_.reset();
-  evaluation_.reset();  // interrupts and joins: the worker stops within a few hundred terms
+  evaluation_.reset();  // interrupts and joins: the worker stops at its next observer call
   progress_timer_.stop();
   if (busy_pointer_) {
     QApplication::restoreOverrideCursor();

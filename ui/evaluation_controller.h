@@ -10,8 +10,10 @@
 // and says so in the result field; a dropped evaluation's outcome is never written.
 //
 // Beside a result, the result field's tooltip and accessible description give the exact value
-// of the whole series for the evaluated input; they are empty at every other time: from the
-// click on, while the field is hidden, after an interruption and after an error.
+// of the whole series for the evaluated input and, on a second line, how many significant
+// digits of the unrounded sum agree with it; they are empty at every other time: from the
+// click on, while the field is hidden, after an interruption, after an error and after any
+// other change of the field's text (the user's own editing too).
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -23,6 +25,10 @@
 #include "series/evaluation/background_evaluation.h"
 
 namespace vadevuz {
+
+// The description's second line when not one digit of the sum agrees with the exact value.
+inline constexpr auto kNoCorrectDigitText =
+    "Nessuna cifra corretta: gli arrotondamenti dominano la somma";
 
 class EvaluationController final : public QObject {
   Q_OBJECT

@@ -1,7 +1,11 @@
 #include "ui/field_edit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -56,6 +60,14 @@ class SunkenFieldStyle final : public QProxyStyle {
   }
 };
 
+// `text` up to its first CR or LF.
+QString FirstLine(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') return text.left(i);
+  }
+  return text;
+}
+
 // One style for every field, owned by the application: the fields go before it does.
 QStyle* FieldStyle() {
   static QPointer<QStyle> style;
@@ -78,7 +90,13 @@ TFieldEdit::~TFieldEdit() = default;
 void TFieldEdit::keyPressEvent(QKeyEvent* event) {
   RunGuarded([&] {
     const int key = event->key();
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+    if (event->matches(QKeySequence::Paste)) {
+      // Ctrl+Shift+Insert takes the selection under X11, as the field's own paste does.
+      const bool selection = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                             event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                             key == Qt::Key_Insert;
+      PasteFirstLine(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
       QKeyEvent as_arrow(event->type(), key == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right,
                          event->modifiers(), event->text(), event->isAutoRepeat(),
                          static_cast<quint16>(event->count()));
@@ -90,6 +108,65 @@ void TFieldEdit::keyPressEvent(QKeyEvent* event) {
   // Also what the field ignores (Page Up, Enter, ...) ends here: the scroll area would take
   // arrows and pages to scroll the window.
   event->accept();
+}
+
+void TFieldEdit::contextMenuEvent(QContextMenuEvent* event) {
+  RunGuarded([&] {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The entry bound to QLineEdit::paste pastes the first line instead. Qt binds it by the
+    // slot's name, so it is unbound by that name.
+    for (QAction* action : menu->actions()) {
+      if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste()))) {
+        connect(action, &QAction::triggered, this,
+                Guarded([this] { PasteFirstLine(QClipboard::Clipboard); }));
+      }
+    }
+    menu->popup(event->globalPos());
+  });
+}
+
+void TFieldEdit::mouseReleaseEvent(QMouseEvent* event) {
+  RunGuarded([&] {
+    // The middle button pastes the selection where the press put the caret.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+      deselect();
+      PasteFirstLine(QClipboard::Selection);
+      event->accept();
+    } else {
+      QLineEdit::mouseReleaseEvent(event);
+    }
+  });
+}
+
+void TFieldEdit::dropEvent(QDropEvent* event) {
+  RunGuarded([&] {
+    const QString text = event->mimeData()->text();
+    const QString line = FirstLine(text);
+    if (line.size() == text.size()) {
+      QLineEdit::dropEvent(event);
+      return;
+    }
+    if (line.isEmpty()) {  // nothing to insert: no change, and the drop is refused
+      event->ignore();
+      return;
+    }
+    // The same drop with the first line only, and its answer passed back.
+    QMimeData cut;
+    cut.setText(line);
+    QDropEvent first_line(event->position(), event->possibleActions(), &cut, event->buttons(),
+                          event->modifiers(), event->type());
+    first_line.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&first_line);
+    event->setDropAction(first_line.dropAction());
+    event->setAccepted(first_line.isAccepted());
+  });
+}
+
+void TFieldEdit::PasteFirstLine(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  const QString line = FirstLine(QGuiApplication::clipboard()->text(mode));
+  if (!line.isEmpty() || hasSelectedText()) insert(line);
 }
 
 }  // namespace vadevuz

@@ -2,6 +2,7 @@
 // The window's text field: a QLineEdit that behaves and looks like the single-line edit field
 // the layout was drawn with.
 
+#include <QClipboard>
 #include <QColor>
 #include <QLineEdit>
 
@@ -13,6 +14,9 @@ namespace vadevuz {
 //   way; with Ctrl they move by words, as Ctrl+Left and Ctrl+Right.
 // - Every key pressed in the field ends there: none goes on to the scroll area around the
 //   window's controls, which would scroll the window. The wheel still scrolls it.
+// - A text pasted (the paste keys, the context menu, the middle button's selection) or dropped
+//   is kept up to its first line break, CR or LF, as a one-line field keeps it: one change
+//   of the text, as for any paste.
 // - A sunken two-pixel bevel as its border, darker on the top and left edges, lighter on the
 //   bottom and right; the inside is the palette's Base. The rest of the look is the
 //   application style's.
@@ -25,6 +29,14 @@ class TFieldEdit final : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Inserts the first line of the clipboard's `mode` text in place of the selection, as a
+  // paste does; nothing when both are empty.
+  void PasteFirstLine(QClipboard::Mode mode);
 };
 
 // The bevel's colours, from the outside in.

@@ -5,6 +5,8 @@ namespace vadevuz {
 void LineEditField::SetText(const std::string& text) {
   if (text == Text()) return;
   edit_.setText(QString::fromStdString(text));
+  // The caret at the start, so that a text wider than the field shows its beginning.
+  edit_.setCursorPosition(0);
 }
 
 void LineEditField::SetVisible(bool visible) {

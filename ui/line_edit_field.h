@@ -10,7 +10,8 @@ namespace vadevuz {
 
 // Texts cross as UTF-8, the system's character set. SetText with the current text does
 // nothing; a different text goes through QLineEdit::setText, which emits textChanged once
-// before it returns, so the field's change handler runs inside SetText.
+// before it returns, so the field's change handler runs inside SetText. The text set is shown
+// from its first character (the caret at its start).
 class LineEditField final : public TextField {
  public:
   explicit LineEditField(QLineEdit& edit) : edit_(edit) {}

@@ -3,6 +3,8 @@
 namespace vadevuz {
 
 QString ItalianDuration(const RoundedDuration& duration) {
+  if (duration.unit == TimeUnit::Years && duration.amount > kMostYearsWritten)
+    return QStringLiteral("oltre %1 anni").arg(kMostYearsWritten);
   const bool one = duration.amount == 1;
   const char* unit = "s";
   switch (duration.unit) {
@@ -26,9 +28,8 @@ QString ItalianDuration(const RoundedDuration& duration) {
 }
 
 QString ProgressText(int percent, const std::optional<RoundedDuration>& left) {
-  QString text = QStringLiteral("Calcolo in corso... %1%").arg(percent);
-  if (left) text += QStringLiteral(" (ancora circa %1)").arg(ItalianDuration(*left));
-  return text;
+  if (!left) return QStringLiteral("Calcolo in corso... %1%").arg(percent);
+  return QStringLiteral("%1%, ancora %2").arg(percent).arg(ItalianDuration(*left));
 }
 
 }  // namespace vadevuz

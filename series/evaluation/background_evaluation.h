@@ -32,7 +32,8 @@ class BackgroundEvaluation {
   BackgroundEvaluation(const BackgroundEvaluation&) = delete;
   BackgroundEvaluation& operator=(const BackgroundEvaluation&) = delete;
 
-  // Asks the evaluation to stop; it ends within a few hundred terms with Status::Interrupted.
+  // Asks the evaluation to stop; it ends at the next observer call of the summation (within 256
+  // terms on one thread, a block of a few thousand on several) with Status::Interrupted.
   // Returns at once.
   void Interrupt() { stop_.store(true, std::memory_order_relaxed); }
 

@@ -1,48 +1,88 @@
 #include "series/kernel/parallel_summation.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/extended_bits.h"
 #include "base/fpu_environment.h"
-#include "base/spin_pause.h"
 #include "series/kernel/term_power.h"
 
 namespace vadevuz {
 namespace {
 
-// A block is a run of groups of kStep consecutive terms (a Layout); the summing thread forms the
-// first kOwn terms of every group and adds them straight from its registers, the helpers form
-// the others, in turn, and store them. The ring holds the blocks the helpers may run ahead of
-// the summing thread.
-constexpr int kShareTerms = 1024;
-constexpr int kRingBlocks = 64;
-constexpr std::uint16_t kThresholdExponent = 0x3FDA;  // biased exponent of kStopThreshold
+// The hand-off between the summing thread (thread 0, the caller's) and its helpers (1, 2, ...).
+//
+// The terms from index 2 on are cut into blocks of kBlockTerms terms: block b begins at index
+// 2 + b * kBlockTerms. A block is cut into groups of kStep terms; the summing thread forms the
+// first kOwn of every group, the helpers the others in turn, each into its Share of the block.
+// The ring keeps kRingBlocks blocks of shares: block b uses row b % kRingBlocks.
+//
+// A block number is kept in a share as its tag, b + 1 (TagOf), so that 0 (kNoBlock) means none.
+// - Share::claimed holds the tag of the last block whose share some thread took on: the helper,
+//   or the summing thread when the helper had not begun it. The compare-exchange of Claim lets
+//   exactly one of them have it; the other skips the share. The tag only grows.
+// - Only the helper that claimed a share writes its fields, then stores the block's tag in
+//   Share::filled (release). The summing thread reads the fields only once it has seen that tag
+//   (acquire), and only until it publishes progress past the block.
+// - Ring::progress counts the blocks the summing thread has finished reading (release); a helper
+//   claims block b only while b < progress + kRingBlocks, so it never writes a row still read.
+//   The value kStopped tells the helpers to return; they read progress before every block.
+// - The summing thread never waits for a helper longer than kSumPatience: a share not filled by
+//   then it forms in its registers, and it never writes a helper's share (a stalled helper may
+//   still be writing it). A helper that finds its block finished skips ahead to the block the
+//   summing thread published last, with the chain it marked there (Ring::mark_*, a sequence
+//   lock); one that finds its block taken carries its chain over it and goes on with the next. A
+//   helper that finds no room spins kRoomSpins pauses, then sleeps in progress.wait(); the summing
+//   thread wakes it when it publishes or stops.
+constexpr int kShareTerms = 2048;
+constexpr std::uint64_t kRingBlocks = 8;
+constexpr int kRoomSpins = 4096;
+constexpr auto kSumPatience = std::chrono::microseconds(50);
+constexpr int kPausesPerClockRead = 32;
+
+constexpr std::uint64_t kNoBlock = 0;
+constexpr std::uint64_t TagOf(std::uint64_t block) { return block + 1; }
+constexpr std::uint64_t kStopped = ~std::uint64_t{0};
+
+// The delay of DelayHelperForTesting.
+struct HelperDelay {
+  std::chrono::microseconds per_block{0};
+  std::uint64_t blocks = 0;
+};
+std::atomic<std::int64_t> helper_delay_us{0};
+std::atomic<std::uint64_t> helper_delay_blocks{0};
 
 // One helper's terms of one block, with what the summing thread needs to know of them.
 struct alignas(64) Share {
   Extended terms[kShareTerms];
-  int first_small = kShareTerms;         // the first term below kStopThreshold
-  std::uint16_t faults = 0;              // fault flags the forming thread has raised so far
-  std::atomic<std::uint64_t> filled{0};  // number of the block held + 1; 0 while none
-  // Number of the block + 1 once a thread has taken the share on: its helper, or the summing
-  // thread when the helper is late (descheduled on a busy machine). The other one skips it.
-  std::atomic<std::uint64_t> claimed{0};
+  Extended chain_out;  // q^(n-1) of the block's last term: where the next block's chain begins
+  int first_small;  // index in `terms` of the first term below kStopThreshold, else kShareTerms
+  std::uint16_t faults;  // fault flags the helper has raised so far
+  alignas(64) std::atomic<std::uint64_t> claimed{kNoBlock};
+  std::atomic<std::uint64_t> filled{kNoBlock};
 
-  // True for the first of the two threads that ask for block `block`; false also when the slot
-  // already holds a later block (the helper is that far behind: the summing thread did it).
+  // True for the first of the two threads that ask for `block`; false also when the share already
+  // belongs to a later block.
   bool Claim(std::uint64_t block) {
     std::uint64_t current = claimed.load();
-    while (current < block + 1) {
-      if (claimed.compare_exchange_weak(current, block + 1)) return true;
+    while (current < TagOf(block)) {
+      if (claimed.compare_exchange_weak(current, TagOf(block))) return true;
     }
     return false;
+  }
+  bool Holds(std::uint64_t block) const {
+    return filled.load(std::memory_order_acquire) == TagOf(block);
   }
 };
 
@@ -52,7 +92,7 @@ struct Layout {
   static constexpr unsigned kStep = kStepTerms;
   static constexpr unsigned kOwn = kOwnTerms;
   static constexpr unsigned kPerHelper = (kStep - kOwn) / (kThreads - 1);
-  static_assert(kOwn >= 1 && kPerHelper >= 1 && kPerHelper * (kThreads - 1) == kStep - kOwn &&
+  static_assert(kPerHelper >= 1 && kPerHelper * (kThreads - 1) == kStep - kOwn &&
                 kShareTerms % kPerHelper == 0);
   static constexpr unsigned kGroups = kShareTerms / kPerHelper;
   static constexpr std::uint64_t kBlockTerms = std::uint64_t{kGroups} * kStep;
@@ -69,18 +109,6 @@ struct Layout {
   }
 };
 
-// |t| < kStopThreshold, asked of a term just stored: its exponent rules out nearly every term
-// without touching the x87 unit; the rest (near the threshold, infinities and NaNs) are compared
-// as the loop on one thread compares them, raising the same flags.
-[[gnu::always_inline]] inline bool BelowThreshold(const Extended& stored) {
-  std::uint16_t exponent;
-  std::memcpy(&exponent, reinterpret_cast<const unsigned char*>(&stored) + 8, 2);
-  exponent &= 0x7FFF;
-  if (exponent > kThresholdExponent && exponent != 0x7FFF) [[likely]]
-    return false;
-  return fabs(stored) < kStopThreshold;
-}
-
 // Calls step.template operator()<p>() for every position p of a group, in order, each with its
 // position as a constant: who forms a term is then known where the code is generated.
 template <unsigned kStep, typename Step>
@@ -92,8 +120,8 @@ template <unsigned kStep, typename Step>
 }
 
 // Forms helper kHelper's terms of the block that begins at index `n` into `share`. `r` enters as
-// the power before the block's first term and leaves as that of the next block. The chain, `q`
-// and the power of the index stay in registers: the only store is that of the term.
+// the power before the block's first term and leaves as that of its last. The chain, `q` and the
+// power of the index stay in registers: the only store is that of the term.
 template <typename L, unsigned kHelper>
 void FormShare(std::int32_t k, Extended q, Extended& r, std::uint64_t n, Share& share) {
   Extended chain = r;
@@ -103,88 +131,101 @@ void FormShare(std::int32_t k, Extended q, Extended& r, std::uint64_t n, Share& 
       chain *= q;
       if constexpr (L::Thread(kPosition) == kHelper) {
         const int index = int(g * L::kPerHelper + L::Slot(kPosition));
-        share.terms[index] = PowerOfIndex(n + kPosition, k) * chain;
-        if (BelowThreshold(share.terms[index]) && first_small == kShareTerms) first_small = index;
+        const Extended t = PowerOfIndex(n + kPosition, k) * chain;
+        share.terms[index] = t;
+        // Compared in the registers, as the loop on one thread compares (the same flags).
+        if (fabs(t) < kStopThreshold) [[unlikely]] {
+          first_small = std::min(first_small, index);
+        }
       }
     });
   }
   share.first_small = first_small;
+  share.chain_out = chain;
   r = chain;
 }
 
-// Advances the chain over a block whose share the summing thread has formed.
-void SkipShare(Extended q, Extended& r, std::uint64_t terms) {
+// Carries the chain over a block that another thread formed.
+void CarryChain(Extended q, Extended& r, std::uint64_t terms) {
   Extended chain = r;
   for (std::uint64_t i = 0; i < terms; ++i) chain *= q;
   r = chain;
 }
 
-// The summing thread's block: it carries the chain through every term, forms the terms of the
-// shares that `formed` leaves null (its own, and those of late helpers) and adds them straight
-// from the registers, and adds the helpers' terms in between, in order. `r` enters as the power
-// before the block's first term, `n` is that term's index. Returns the sum; `first_small` gets
-// the position in the block of the first term formed here below kStopThreshold (or the block's
-// length). With kHelpersReady every helper share is formed: only the thread's own is formed here.
-template <typename L, bool kHelpersReady>
+// Which shares of a block the summing thread has from its helpers.
+enum class Helpers { kAllReady, kSomeReady, kNoneReady };
+
+// The summing thread's block: it forms its own terms and those of the helpers whose share
+// `formed` (indexed by helper - 1) leaves null, the late ones, and adds them straight from the
+// registers, and adds the helpers' terms in between, in order. `r` enters as the power before the
+// block's first term and leaves as that of its last; `n` is the first term's index. Returns the
+// sum; `first_small_position` gets the position in the block of the first term formed here below
+// kStopThreshold (or the block's length). When every helper's share is ready and the thread forms
+// no term of its own, it does not carry the chain either: the helpers' chain gives `r`.
+template <typename L, Helpers kHelpers>
 Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
-                  const Share* const* formed, Extended sum, std::uint64_t& first_small) {
+                     const Share* const* formed, Extended sum,
+                     std::uint64_t& first_small_position) {
+  constexpr bool kCarriesChain = L::kOwn > 0 || kHelpers != Helpers::kAllReady;
   Extended chain = r;
   std::uint64_t small = L::kBlockTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
       constexpr unsigned kThread = L::Thread(kPosition);
-      chain *= q;
-      if (kThread == 0 || (!kHelpersReady && formed[kThread] == nullptr)) {
+      if constexpr (kCarriesChain) chain *= q;
+      if (kThread == 0 || kHelpers == Helpers::kNoneReady ||
+          (kHelpers == Helpers::kSomeReady && formed[kThread - 1] == nullptr)) {
         const Extended t = PowerOfIndex(n + kPosition, k) * chain;
         sum += t;
         if (fabs(t) < kStopThreshold) [[unlikely]] {
           small = std::min<std::uint64_t>(small, std::uint64_t{g} * L::kStep + kPosition);
         }
       } else {
-        sum += formed[kThread]->terms[g * L::kPerHelper + L::Slot(kPosition)];
+        sum += formed[kThread - 1]->terms[g * L::kPerHelper + L::Slot(kPosition)];
       }
     });
   }
-  first_small = small;
-  r = chain;
+  first_small_position = small;
+  r = kCarriesChain ? chain : formed[0]->chain_out;
   return sum;
 }
 
 // The term at `position` of a block: read from its share, or formed from `r`, the power it has.
 template <typename L>
 Extended TermAt(std::int32_t k, Extended r, std::uint64_t n, const Share* const* formed,
-                std::uint64_t position) {
+                   std::uint64_t position) {
   const unsigned in_group = unsigned(position % L::kStep);
   const unsigned thread = L::Thread(in_group);
-  if (thread != 0 && formed[thread] != nullptr) {
-    return formed[thread]->terms[(position / L::kStep) * L::kPerHelper + L::Slot(in_group)];
+  if (thread != 0 && formed[thread - 1] != nullptr) {
+    return formed[thread - 1]->terms[(position / L::kStep) * L::kPerHelper + L::Slot(in_group)];
   }
   return PowerOfIndex(n + position, k) * r;
 }
 
-// The terms of a block up to position `stop`, added to `sum` one by one: the end of the series.
+// The terms of a block up to position `last`, added to `sum` one by one: the end of the series.
 template <typename L>
 Extended SumBlockUpTo(std::int32_t k, Extended q, Extended r, std::uint64_t n,
-                      const Share* const* formed, std::uint64_t stop, Extended sum) {
-  for (std::uint64_t j = 0; j <= stop; ++j) {
+                         const Share* const* formed, std::uint64_t last, Extended sum) {
+  for (std::uint64_t j = 0; j <= last; ++j) {
     r *= q;
     sum += TermAt<L>(k, r, n, formed, j);
   }
   return sum;
 }
 
-// The kernels of a layout, for the thread counts EvaluateSeries uses.
+// The kernels of a layout.
 struct Kernels {
   using Form = void (*)(std::int32_t, Extended, Extended&, std::uint64_t, Share&);
-  using Sum = Extended (*)(std::int32_t, Extended, Extended&, std::uint64_t, const Share* const*,
-                           Extended, std::uint64_t&);
+  using Sum = Extended (*)(std::int32_t, Extended, Extended&, std::uint64_t,
+                              const Share* const*, Extended, std::uint64_t&);
+  unsigned threads;
   std::uint64_t block_terms;
   Form form[3];  // by helper, from 1
-  Sum sum_with_helpers_ready;
-  Sum sum;
-  Extended (*sum_up_to)(std::int32_t, Extended, Extended, std::uint64_t, const Share* const*,
-                        std::uint64_t, Extended);
-  Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*, std::uint64_t);
+  Sum sum[3];    // by Helpers
+  Extended (*sum_up_to)(std::int32_t, Extended, Extended, std::uint64_t,
+                           const Share* const*, std::uint64_t, Extended);
+  Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*,
+                         std::uint64_t);
   std::uint64_t (*block_position)(unsigned, int);
 };
 
@@ -197,160 +238,283 @@ constexpr Kernels::Form FormFor() {
   }
 }
 
-template <typename L>
-constexpr Kernels kKernelsFor{
-    L::kBlockTerms,     {FormFor<L, 1>(), FormFor<L, 2>(), FormFor<L, 3>()},
-    &SumBlock<L, true>, &SumBlock<L, false>,
-    &SumBlockUpTo<L>,   &TermAt<L>,
-    &L::BlockPosition};
+template <ThreadLayout kLayout>
+constexpr Kernels KernelsOf() {
+  using L = Layout<kLayout.group, kLayout.own, kLayout.threads>;
+  return {kLayout.threads,
+          L::kBlockTerms,
+          {FormFor<L, 1>(), FormFor<L, 2>(), FormFor<L, 3>()},
+          {&SumBlock<L, Helpers::kAllReady>, &SumBlock<L, Helpers::kSomeReady>,
+           &SumBlock<L, Helpers::kNoneReady>},
+          &SumBlockUpTo<L>,
+          &TermAt<L>,
+          &L::BlockPosition};
+}
 
-// On two cores (bench/series_bench, k = 10, q = 0.999999) the helper, which stores its terms,
-// is the slower one: with groups of 3 terms, 2 formed by the summing thread, the sum takes 0.6
-// of the time on one thread; 1 of 2 takes 0.74, 3 of 4 0.63, 3 of 5 0.7.
-Kernels KernelsFor(unsigned threads) {
-  switch (threads) {
-    case 2:
-      return kKernelsFor<Layout<3, 2, 2>>;
-    case 3:
-      return kKernelsFor<Layout<3, 1, 3>>;
-    default:
-      return kKernelsFor<Layout<4, 1, 4>>;
+constexpr std::size_t kLayoutCount = std::size(kThreadLayouts);
+constexpr auto kKernels = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+  return std::array<Kernels, kLayoutCount>{{KernelsOf<kThreadLayouts[kIndex]>()...}};
+}
+(std::make_index_sequence<kLayoutCount>{});
+
+const Kernels* KernelsFor(ThreadLayout layout) {
+  for (std::size_t i = 0; i < kLayoutCount; ++i) {
+    if (kThreadLayouts[i] == layout) return &kKernels[i];
   }
+  return nullptr;
 }
 
 class Ring {
  public:
-  Ring(unsigned threads, std::uint64_t block_terms)
-      : threads_(threads), block_terms_(block_terms), shares_(new Share[kRingBlocks * threads]) {}
-  Share& At(std::uint64_t block, unsigned thread) {
-    return shares_[(block % kRingBlocks) * threads_ + thread];
+  explicit Ring(const Kernels& kernels)
+      : kernels_(kernels), shares_(new Share[kRingBlocks * (kernels.threads - 1)]) {}
+  const Kernels& kernels() const { return kernels_; }
+  // Helper `helper`'s share of block `block`.
+  Share& At(std::uint64_t block, unsigned helper) {
+    return shares_[(block % kRingBlocks) * (kernels_.threads - 1) + (helper - 1)];
   }
-  unsigned threads() const { return threads_; }
-  std::uint64_t block_terms() const { return block_terms_; }
   // Index of the first term of block `block`.
-  std::uint64_t FirstIndex(std::uint64_t block) const { return 2 + block * block_terms_; }
+  std::uint64_t FirstIndex(std::uint64_t block) const { return 2 + block * kernels_.block_terms; }
 
-  // Blocks whose terms the summing thread has read; a helper refills a slot only after that.
-  std::atomic<std::uint64_t> consumed{0};
+  // Summing thread: blocks up to `done` are read; their rows may be refilled. `r` is the power
+  // before the first term of block `done`.
+  void Publish(std::uint64_t done, Extended r) {
+    MarkChain(done, r);
+    Announce(done);
+  }
+  // Helper: moves `block` and `r` on to the last block the summing thread published, when that
+  // is later and its mark could be read whole.
+  bool SkipAhead(std::uint64_t& block, Extended& r) const {
+    const std::uint64_t tag = mark_tag_.load(std::memory_order_acquire);
+    const std::uint64_t significand = mark_significand_.load(std::memory_order_relaxed);
+    const std::uint16_t sign_exponent = mark_sign_exponent_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (tag == kNoBlock || mark_tag_.load(std::memory_order_relaxed) != tag) return false;
+    if (tag - 1 <= block) return false;
+    block = tag - 1;
+    r = FromBits(sign_exponent, significand);
+    return true;
+  }
+  // Helper: the summing thread has finished `block`, or the helpers are to stop.
+  bool Passed(std::uint64_t block) const {
+    return progress_.load(std::memory_order_acquire) > block;
+  }
+  // Summing thread: the helpers are to return.
+  void Stop() { Announce(kStopped); }
+
+  // Helper: waits until block `block` has a free row or the helpers are to stop. Returns the
+  // number of blocks finished, or kStopped.
+  std::uint64_t AwaitRoom(std::uint64_t block) {
+    std::uint64_t done = progress_.load(std::memory_order_acquire);
+    for (int spins = 0; done != kStopped && block >= done + kRingBlocks;
+         done = progress_.load(std::memory_order_acquire)) {
+      if (spins < kRoomSpins) {
+        ++spins;
+        _mm_pause();
+        continue;
+      }
+      // Counted before progress is read again: either the summing thread sees a sleeper and
+      // wakes it, or this thread sees what it published.
+      sleepers_.fetch_add(1);
+      if (progress_.load() == done) progress_.wait(done);
+      sleepers_.fetch_sub(1);
+    }
+    return done;
+  }
 
  private:
-  unsigned threads_;
-  std::uint64_t block_terms_;
+  // A sequence lock: the tag is cleared while the bits change, so that a reader that sees the
+  // same tag before and after read the bits of that block.
+  void MarkChain(std::uint64_t block, Extended r) {
+    const ExtendedBits bits = BitsOf(r);
+    mark_tag_.store(kNoBlock, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    mark_significand_.store(bits.significand, std::memory_order_relaxed);
+    mark_sign_exponent_.store(bits.sign_exponent, std::memory_order_relaxed);
+    mark_tag_.store(TagOf(block), std::memory_order_release);
+  }
+  void Announce(std::uint64_t value) {
+    progress_.store(value);
+    if (sleepers_.load() != 0) progress_.notify_all();
+  }
+
+  const Kernels& kernels_;
   std::unique_ptr<Share[]> shares_;
+  alignas(64) std::atomic<std::uint64_t> progress_{0};
+  std::atomic<int> sleepers_{0};
+  // The chain at the start of the last block published: tag, then the bits of the power.
+  alignas(64) std::atomic<std::uint64_t> mark_tag_{kNoBlock};
+  std::atomic<std::uint64_t> mark_significand_{0};
+  std::atomic<std::uint16_t> mark_sign_exponent_{0};
 };
 
-// Spins briefly, then yields: a block takes microseconds, so waits are short, and the machine
-// may be shared.
-template <typename Ready>
-bool WaitUntil(Ready ready, const std::stop_token& stop) {
-  for (int spins = 0; !ready(); ++spins) {
-    if (stop.stop_requested()) return false;
-    if (spins < 256) {
-      SpinPause();
-    } else {
-      std::this_thread::yield();
+// Waits up to kSumPatience for `share` to hold `block`; false if it does not by then.
+bool AwaitShare(const Share& share, std::uint64_t block) {
+  if (share.Holds(block)) return true;
+  const auto deadline = std::chrono::steady_clock::now() + kSumPatience;
+  for (;;) {
+    for (int i = 0; i < kPausesPerClockRead; ++i) {
+      _mm_pause();
+      if (share.Holds(block)) return true;
     }
+    if (std::chrono::steady_clock::now() >= deadline) return share.Holds(block);
   }
-  return true;
 }
 
-// Spins for about the time a helper takes for a share; false if `ready` did not come true.
-template <typename Ready>
-bool SpinUntil(Ready ready) {
-  for (int spins = 0; spins < 1024; ++spins) {
-    if (ready()) return true;
-    SpinPause();
-  }
-  return ready();
-}
-
-void RunHelper(const std::stop_token& stop, Ring& ring, unsigned thread, std::int32_t k,
-               Extended q) {
-  const Kernels kernels = KernelsFor(ring.threads());
+void RunHelper(Ring& ring, unsigned helper, std::int32_t k, Extended q, HelperDelay delay) {
+  const Kernels& kernels = ring.kernels();
   fpu::ResetEnvironment();
-  Extended r = 1.0_ext;
-  for (std::uint64_t block = 0;; ++block) {
-    const bool free = WaitUntil(
-        [&] {
-          return block < kRingBlocks ||
-                 ring.consumed.load(std::memory_order_acquire) > block - kRingBlocks;
-        },
-        stop);
-    if (!free) return;
-    Share& share = ring.At(block, thread);
-    if (!share.Claim(block)) {
-      SkipShare(q, r, ring.block_terms());
+  Extended r = 1.0_ext;  // the power before the first term of `block`
+  for (std::uint64_t block = 0;;) {
+    const std::uint64_t done = ring.AwaitRoom(block);
+    if (done == kStopped) return;
+    // Behind the summing thread: on to the block it is on, with its chain.
+    if (block < done && ring.SkipAhead(block, r)) continue;
+    Share& share = ring.At(block, helper);
+    // Finished, or the summing thread has taken the share on: nobody reads this share.
+    if (block < done || !share.Claim(block)) {
+      CarryChain(q, r, kernels.block_terms);
+      ++block;
       continue;
     }
-    kernels.form[thread - 1](k, q, r, ring.FirstIndex(block), share);
+    if (delay.blocks > 0) {
+      --delay.blocks;
+      // Descheduled with the share claimed: the summing thread forms it after kSumPatience.
+      std::this_thread::sleep_for(delay.per_block);
+      if (ring.Passed(block)) {
+        CarryChain(q, r, kernels.block_terms);
+        ++block;
+        continue;
+      }
+    }
+    kernels.form[helper - 1](k, q, r, ring.FirstIndex(block), share);
     share.faults = fpu::StatusWordAfter(r) & fpu::kFaultFlags;
-    share.filled.store(block + 1, std::memory_order_release);
+    share.filled.store(TagOf(block), std::memory_order_release);
+    ++block;
   }
 }
+
+// The helper threads of one summation; on every way out they are told to stop and joined.
+class HelperThreads {
+ public:
+  explicit HelperThreads(Ring& ring) : ring_(ring) {}
+  ~HelperThreads() {
+    ring_.Stop();
+    for (std::thread& helper : threads_) helper.join();
+  }
+  HelperThreads(const HelperThreads&) = delete;
+  HelperThreads& operator=(const HelperThreads&) = delete;
+
+  // False when a thread could not be started.
+  bool Start(std::int32_t k, Extended q) {
+    const HelperDelay delay{std::chrono::microseconds(helper_delay_us.load()),
+                            helper_delay_blocks.load()};
+    try {
+      threads_.reserve(ring_.kernels().threads - 1);
+      for (unsigned helper = 1; helper < ring_.kernels().threads; ++helper) {
+        const HelperDelay helper_delay = helper == 1 ? delay : HelperDelay{};
+        threads_.emplace_back(
+            [this, helper, k, q, helper_delay] { RunHelper(ring_, helper, k, q, helper_delay); });
+      }
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  Ring& ring_;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
+// Measured with bench/series_bench (BM_Layout, q = 0.999999) on two cores shared with other
+// work: the fastest of 5 runs by the summing thread's CPU time, in ns a term (one thread, then the
+// layout chosen). Handing a term over (an 80-bit store and load) costs about as much as forming
+// it for small k, so there the layouts differ by little:
+//   k = 1: 2.83, 2-2-1 2.48    k = 2: 2.79, 2-4-3 2.40    k = 3: 2.92, 2-5-1 2.20
+//   k = 4: 3.13, 2-3-2 2.16    k = 5: 3.49, 2-4-3 2.34    k = 6 to 10, per run of ~5e7 terms:
+//   k = 6: 180 ms, 2-3-2 128   k = 7: 281, 2-4-3 154      k = 8: 251, 2-4-3 183
+//   k = 9: 280, 2-4-3 210      k = 10: 333, 2-4-3 253
+// Three and four threads (not measured on this machine) share the helpers' part out in turn.
+std::optional<ThreadLayout> FastestLayout(std::int32_t k, unsigned cores) {
+  if (k < 1 || k > 10 || cores < 2) return std::nullopt;
+  constexpr ThreadLayout kTwoThreads[] = {
+      {2, 2, 1}, {2, 4, 3}, {2, 5, 1}, {2, 3, 2}, {2, 4, 3},
+      {2, 3, 2}, {2, 4, 3}, {2, 4, 3}, {2, 4, 3}, {2, 4, 3},
+  };
+  const ThreadLayout two = kTwoThreads[k - 1];
+  if (cores == 2) return two;
+  if (two.own == 0) return cores == 3 ? ThreadLayout{3, 2, 0} : ThreadLayout{4, 3, 0};
+  return cores == 3 ? ThreadLayout{3, 3, 1} : ThreadLayout{4, 4, 1};
+}
+
+std::uint64_t BlockTerms(ThreadLayout layout) {
+  const Kernels* kernels = KernelsFor(layout);
+  return kernels == nullptr ? 0 : kernels->block_terms;
+}
+
+void DelayHelperForTesting(std::chrono::microseconds per_block, std::uint64_t blocks) {
+  helper_delay_us.store(per_block.count());
+  helper_delay_blocks.store(per_block.count() > 0 ? blocks : 0);
+}
+
 std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, Extended q,
                                              SummationObserver* observer,
-                                             const SettledStop* settled, unsigned threads) {
-  const Kernels kernels = KernelsFor(threads);
-  Ring ring(threads, kernels.block_terms);
-  // Declared after the ring: on every way out, each helper is told to stop and joined first.
-  std::vector<std::jthread> helpers;
-  try {
-    helpers.reserve(threads - 1);
-    for (unsigned i = 1; i < threads; ++i) {
-      helpers.emplace_back(
-          [&ring, i, k, q](std::stop_token stop) { RunHelper(stop, ring, i, k, q); });
-    }
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
+                                             const SettledStop* settled, ThreadLayout layout) {
+  const Kernels* found = KernelsFor(layout);
+  if (found == nullptr) return std::nullopt;
+  const Kernels& kernels = *found;
+  Ring ring(kernels);
+  HelperThreads helpers(ring);
+  if (!helpers.Start(k, q)) return std::nullopt;
   // Per helper, its share of the current block, or null when this thread forms it: the helper
-  // has not begun it (it is descheduled, or behind), or stalled in the middle of it. This
-  // thread never writes a helper's slot, which a stalled helper may still be writing.
-  std::vector<const Share*> formed(threads, nullptr);
-  const std::uint64_t block_terms = ring.block_terms();
+  // has not begun it (it is descheduled, or behind), or has not finished it in time.
+  std::vector<const Share*> formed(kernels.threads - 1, nullptr);
+  const std::uint64_t block_terms = kernels.block_terms;
   Extended r = 1.0_ext;  // the power before the block's first term
   Extended sum = 1.0_ext;
   for (std::uint64_t block = 0;; ++block) {
     std::uint16_t faults = 0;
-    std::uint64_t stop = block_terms;
-    bool helpers_ready = true;
-    for (unsigned i = 1; i < threads; ++i) {
+    std::uint64_t first_small_position = block_terms;  // of the first term below the threshold
+    unsigned ready = 0;
+    for (unsigned i = 1; i < kernels.threads; ++i) {
       Share& share = ring.At(block, i);
-      const auto filled = [&] { return share.filled.load(std::memory_order_acquire) == block + 1; };
-      if (share.Claim(block) || !SpinUntil(filled)) {
-        formed[i] = nullptr;
-        helpers_ready = false;
-        continue;
-      }
-      formed[i] = &share;
+      formed[i - 1] = nullptr;
+      if (share.Claim(block) || !AwaitShare(share, block)) continue;
+      formed[i - 1] = &share;
+      ++ready;
       faults |= share.faults;
       if (share.first_small < kShareTerms) {
-        stop = std::min(stop, kernels.block_position(i, share.first_small));
+        first_small_position =
+            std::min(first_small_position, kernels.block_position(i, share.first_small));
       }
     }
+    const Helpers helpers_ready = ready == kernels.threads - 1 ? Helpers::kAllReady
+                                  : ready == 0                 ? Helpers::kNoneReady
+                                                               : Helpers::kSomeReady;
     const std::uint64_t first = ring.FirstIndex(block);
     const Extended r_at_block = r;
     const Extended sum_before_block = sum;
-    std::uint64_t first_small_here;
-    sum = (helpers_ready ? kernels.sum_with_helpers_ready : kernels.sum)(
-        k, q, r, first, formed.data(), sum, first_small_here);
-    stop = std::min(stop, first_small_here);
+    std::uint64_t position_here;
+    sum = kernels.sum[static_cast<int>(helpers_ready)](k, q, r, first, formed.data(), sum,
+                                                       position_here);
+    first_small_position = std::min(first_small_position, position_here);
     // This thread's own flags cover its own shares and those it formed for helpers.
     faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);
     if (faults != 0) fpu::RaiseFault(faults);
-    if (stop < block_terms) {
-      sum = kernels.sum_up_to(k, q, r_at_block, first, formed.data(), stop, sum_before_block);
+    if (first_small_position < block_terms) {
+      sum = kernels.sum_up_to(k, q, r_at_block, first, formed.data(), first_small_position,
+                              sum_before_block);
       fpu::CheckFaults(sum);
-      return SeriesEvaluation{sum, first + stop};
+      return SeriesEvaluation{sum, first + first_small_position};
     }
-    // The block's last term, read before the slots are handed back to the helpers (formed again
+    // The block's last term, read before the rows are handed back to the helpers (formed again
     // when this thread formed it: the same operations give the same bits).
     const std::uint64_t n = first + block_terms - 1;
     const Extended last = kernels.term_at(k, r, first, formed.data(), block_terms - 1);
-    ring.consumed.store(block + 1, std::memory_order_release);
+    ring.Publish(block + 1, r);
     if (settled != nullptr && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }

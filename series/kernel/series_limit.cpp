@@ -1,36 +1,15 @@
 #include "series/kernel/series_limit.h"
 
-#include <gmp.h>
-
 #include <algorithm>
 #include <bit>
 #include <limits>
 
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
+#include "series/kernel/exact_extended.h"
 
 namespace vadevuz {
 namespace {
-
-// An exact integer of GMP, freed on leaving the scope.
-class Integer {
- public:
-  Integer() { mpz_init(value_); }
-  ~Integer() { mpz_clear(value_); }
-  Integer(const Integer&) = delete;
-  Integer& operator=(const Integer&) = delete;
-  operator mpz_ptr() { return value_; }
-  operator mpz_srcptr() const { return value_; }
-
- private:
-  mpz_t value_;
-};
-
-constexpr int kSignificandBits = 64;
-// An extended value is significand * 2^(max(field, 1) - kUnitOffset); the unit of the last
-// place of the subnormals is 2^(1 - kUnitOffset) = 2^-16445.
-constexpr long kUnitOffset = kExponentBias + kSignificandBits - 1;
-constexpr long kSmallestUnitExponent = 1 - kUnitOffset;
 
 Extended Infinity(bool negative) {
   return FromBits(static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0)),
@@ -88,33 +67,19 @@ Extended RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
 
 }  // namespace
 
-std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32_t k) {
-  std::array<std::uint64_t, kLargestLimitExponent> row{};
-  if (k < 1 || k > kLargestLimitExponent) return row;
-  row[0] = 1;  // A_1 = 1
-  for (std::uint64_t n = 2; n <= static_cast<std::uint64_t>(k); ++n) {
-    // From the highest m down, so that row[m - 1] is still A(n-1, m-1).
-    for (std::uint64_t m = n - 1; m >= 1; --m) row[m] = (m + 1) * row[m] + (n - m) * row[m - 1];
-  }
-  return row;
-}
-
 Extended SeriesLimit(std::int32_t k, Extended q) {
   const fpu::ScopedMaskedArithmetic masked;
   constexpr Extended kNaN = kExtendedQuietNaN;
   if (k < 0 || k > kLargestLimitExponent) return kNaN;
   const ExtendedBits fields = BitsOf(q);
-  const bool negative = (fields.sign_exponent & kSignBit) != 0;
-  const long field = fields.sign_exponent & kExponentField;
+  const bool negative = fields.Negative();
+  if (fields.IsSpecial()) return fields.IsInfinity() && !negative ? Infinity(false) : kNaN;
+  // A leading bit that is clear in a normal exponent: no number to the x87.
+  if (fields.IsUnnormal()) return kNaN;
+  if (fields.IsZero()) return 1.0_ext;  // every term but the first is 0
   std::uint64_t significand = fields.significand;
-  if (field == kExponentField) {
-    return significand == kLeadingBit && !negative ? Infinity(false) : kNaN;
-  }
-  // A leading bit that is clear in a normal exponent: no number to the x87 (unnormal).
-  if (field != 0 && (significand & kLeadingBit) == 0) return kNaN;
-  if (significand == 0) return 1.0_ext;  // every term but the first is 0
   // |q| = significand * 2^exponent exactly.
-  long exponent = std::max(field, 1L) - kUnitOffset;
+  long exponent = UnitExponent(fields);
   if (exponent + static_cast<long>(std::bit_width(significand)) > 0) {  // |q| >= 1
     return negative ? kNaN : Infinity(false);
   }

@@ -1,21 +1,13 @@
 #pragma once
-
 // The value of the whole infinite series S(k) = sum over n >= 1 of n^k * q^(n-1), from its
 // closed form, correctly rounded: what the truncated summation approximates.
 
-#include <array>
 #include <cstdint>
 
 #include "base/extended.h"
+#include "series/kernel/eulerian.h"
 
 namespace vadevuz {
-
-inline constexpr std::int32_t kLargestLimitExponent = 10;
-
-// The coefficients A(k, 0..k-1) of the Eulerian polynomial A_k(q) = sum A(k, m) q^m, for
-// 1 <= k <= kLargestLimitExponent (A_1 = 1, A_2 = 1 + q, A_3 = 1 + 4q + q^2, ...), from
-// A(k, m) = (m + 1) A(k-1, m) + (k - m) A(k-1, m-1); entries from k on are 0. All zero for other k.
-std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(std::int32_t k);
 
 // S(k) for 0 <= k <= 10 and -1 < q < 1: 1 / (1 - q) for k = 0, A_k(q) / (1 - q)^(k+1) for k >= 1,
 // evaluated exactly on the exact value of q (subnormals included) and rounded once to extended,

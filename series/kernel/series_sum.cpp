@@ -1,6 +1,7 @@
 #include "series/kernel/series_sum.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -14,19 +15,10 @@
 namespace vadevuz {
 namespace {
 
-// Every thread has to carry the whole chain of q^(n-1), one dependent multiplication a term, and
-// every term is handed from the core that forms it to the summing one. So more threads gain
-// only where forming n^k costs the most. Measured on two cores (bench/series_bench): k = 10
-// takes about 0.6 times the time on one thread while the other core is free (k = 8: 0.85 to
-// 0.9 at best, before the summing thread formed the larger part); with the other core busy,
-// threads lose.
-constexpr bool kFormOnSeveralThreads = true;
-constexpr std::int32_t kMinParallelExponent = 10;
+// Threads pay for their start and hand-off only on long sums: below this |q| every count is
+// under kMinParallelTerms.
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
 constexpr Extended kMinParallelRatio = 0x1.FFE5C91D14E3BCD4p-1_ext /* 0.9998 */;
-// Threads beyond these only carry the chain: the formed share per thread is already smaller
-// than the chain's own latency.
-constexpr unsigned kMaxThreads = 4;
 
 // The loop on the calling thread. With `settle`, it also ends at the end of a block after which
 // no term can change the sum (see settled_stop.cpp).
@@ -61,22 +53,22 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
   }
 }
 
-unsigned ParallelThreads(std::int32_t k, Extended q) {
-  // A quick test first, so that short sums pay nothing: below this |q| every count is under
-  // kMinParallelTerms. A quiet comparison: a NaN raises no more than the loop raises for it.
-  if (!kFormOnSeveralThreads || k < kMinParallelExponent ||
-      !IsGreaterEqual(fabs(q), kMinParallelRatio)) {
-    return 1;
-  }
-  static const unsigned cores = std::min(std::thread::hardware_concurrency(), kMaxThreads);
-  if (cores < 2 || EstimateTermCount(k, q) < kMinParallelTerms) return 1;
-  return cores;
+// The layout of the threads for a long sum, or empty for one thread.
+std::optional<ThreadLayout> ParallelLayout(std::int32_t k, Extended q) {
+  // A quick test first, so that short sums pay nothing. A quiet comparison: a NaN raises no
+  // more than the loop raises for it.
+  if (!IsGreaterEqual(fabs(q), kMinParallelRatio)) return std::nullopt;
+  static const unsigned cores = std::thread::hardware_concurrency();
+  const std::optional<ThreadLayout> layout = FastestLayout(k, cores);
+  if (!layout || EstimateTermCount(k, q) < kMinParallelTerms) return std::nullopt;
+  return layout;
 }
 
 }  // namespace
 
 SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* observer,
                                 SummationPlan plan) {
+  assert(k >= 0 && k <= 10);
   if (k == 0) {
     const Extended d = 1.0_ext - q;
     fpu::CheckFaults(d);
@@ -86,10 +78,10 @@ SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* o
   }
   if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, false);
   if (plan == SummationPlan::Fast) {
-    if (const unsigned threads = ParallelThreads(k, q); threads > 1) {
+    if (const std::optional<ThreadLayout> layout = ParallelLayout(k, q)) {
       const SettledStop settled(k, q);
       // Empty when no helper thread could be started: then this one sums.
-      if (const auto result = SumOnThreads(k, q, observer, &settled, threads)) return *result;
+      if (const auto result = SumOnThreads(k, q, observer, &settled, *layout)) return *result;
     }
   }
   return SumOnOneThread(k, q, observer, true);

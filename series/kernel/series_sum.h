@@ -33,8 +33,8 @@ class SummationObserver {
 // the work done and in the term count reported.
 enum class SummationPlan {
   // Ends as soon as no later term can change the sum (tested at the end of each block of
-  // terms); forms the terms of a long sum on every core where that measures faster (k = 10,
-  // see series_sum.cpp). The program's own plan.
+  // terms); forms the terms of a long sum on every core in the layout measured fastest for its k
+  // (see parallel_summation.cpp). The program's own plan.
   Fast,
   // Ends like Fast, on the calling thread only.
   OneThread,

@@ -1,6 +1,6 @@
 #include "series/kernel/settled_stop.h"
 
-#include <cmath>
+#include <cassert>
 
 #include "base/extended_bits.h"
 #include "series/kernel/series_sum.h"
@@ -8,8 +8,9 @@
 // Why the sum cannot change after a term t_n that passes Holds (u = 2^-64, the unit roundoff of
 // a 64-bit significand; eps = 1 - |q|; p_m, r_m, t_m the computed n^k, q^(m-1) and term).
 //
-// 1. The terms fall from n on. Holds needs eps >= 2^-40 and n >= 3k/eps + 16 (the +16 covers the
-//    rounding of that bound). For m >= n the exact ratio of two terms is
+// 1. The terms fall from n on. Holds needs eps >= 2^-40 and n >= 3k/eps + 16 (the +16,
+//    kIndexBoundMargin, is a margin for the estimates, which compute the bound in double). For
+//    m >= n the exact ratio of two terms is
 //    (1 + 1/m)^k |q| <= e^(k/m) (1 - eps) <= e^(eps/3 - eps) = e^(-2 eps / 3).
 // 2. The computed terms follow. The argument starts from the computed r_n and t_n as they are,
 //    whatever error the chain has gathered since r_1 = 1 (up to 2^62 roundings): only the
@@ -38,42 +39,60 @@
 //    No operand is infinite or NaN, nothing grows, there is no division: only an underflow of
 //    the last term can arise, and it is masked. So the full loop meets no fault, its checks
 //    pass, and it ends with the sum s.
-// Holds reads its arguments by their bits, so it raises no flag of its own.
+// The constructor and Holds read their arguments by their bits and compute in whole numbers,
+// so they raise no floating-point flag.
 
 namespace vadevuz {
 namespace {
 
 constexpr std::uint64_t kDisabled = UINT64_MAX;
+// Step 4: indices from 2^62 on are not tested, so that n < 2^62 there.
 constexpr std::uint64_t kLastIndexTested = std::uint64_t{1} << 62;
+// Step 3: |t| < 2^(exponent of t + 1) is below a quarter of the spacing 2^(E-63) of a sum of
+// exponent E when the exponent of t is below E - 65; below a quarter of the spacing 2^(E-64)
+// towards zero of a sum that is a power of two when it is below E - 66.
+constexpr int kMargin = 65;
+constexpr int kMarginAtPowerOfTwo = 66;
+// Steps 2 and 4: a term of the full loop before its last is at least the threshold.
+constexpr ExtendedBits kThresholdBits = ConstantBits(kStopThreshold);
+// kSettledMinDistance, a power of two, in units of 2^-64.
+constexpr ExtendedBits kMinDistanceBits = ConstantBits(kSettledMinDistance);
+static_assert(kMinDistanceBits.significand == kLeadingBit);
+constexpr std::uint64_t kSmallestDistance = std::uint64_t{1}
+                                            << (kMinDistanceBits.Exponent() - kExponentOfOne + 64);
 
-bool IsNormal(const ExtendedBits& bits) {
-  return bits.Exponent() != 0 && bits.Exponent() != kExponentField &&
-         (bits.significand & kLeadingBit) != 0;
+// Step 1: 3k / eps + kIndexBoundMargin in whole numbers, for eps = 1 - |q| exactly when
+// |q| >= 1/2, and for eps = 1/2 below (a larger bound than the true eps gives: more terms are
+// summed, never a different sum). The quotient is below 30 * 2^40.
+std::uint64_t FirstSettledIndex(std::int32_t k, const ExtendedBits& q) {
+  if (q.IsNormal() && q.Exponent() == kExponentOfOne - 1) {
+    // |q| = significand * 2^-64, so eps = (2^64 - significand) * 2^-64, with eps >= 2^-40.
+    const std::uint64_t distance = 0 - q.significand;
+    if (distance < kSmallestDistance) return kDisabled;
+    __extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's 128-bit integers
+    const Wide scaled = static_cast<Wide>(3 * k) << 64;
+    return static_cast<std::uint64_t>(scaled / distance) + kIndexBoundMargin + 1;
+  }
+  return static_cast<std::uint64_t>(6 * k) + kIndexBoundMargin + 1;
 }
 
 }  // namespace
 
 SettledStop::SettledStop(std::int32_t k, Extended q) : first_index_(kDisabled) {
-  if (BitsOf(q).Exponent() >= kExponentOfOne) return;  // |q| >= 1, infinite or NaN
-  // Exact for |q| >= 1/2; rounded, but far from the bound, below.
-  const Extended eps = 1.0_ext - fabs(q);
-  if (!(eps >= kSettledMinDistance)) return;
-  first_index_ = static_cast<std::uint64_t>(SettledIndexBound(k, eps)) + 1;
+  assert(k >= 1 && k <= 10);
+  const ExtendedBits bits = BitsOf(q);
+  if (!bits.MagnitudeBelowOne()) return;  // |q| >= 1, infinite or NaN
+  first_index_ = FirstSettledIndex(k, bits);
 }
 
 bool SettledStop::Holds(std::uint64_t n, Extended sum, Extended last_term) const {
   if (n < first_index_ || n >= kLastIndexTested) return false;
   const ExtendedBits s = BitsOf(sum);
   const ExtendedBits t = BitsOf(last_term);
-  if (!IsNormal(s) || !IsNormal(t)) return false;
-  const ExtendedBits threshold = BitsOf(kStopThreshold);
-  // |t| >= kStopThreshold, compared as positive normal numbers by their bits.
-  if (t.Exponent() < threshold.Exponent() ||
-      (t.Exponent() == threshold.Exponent() && t.significand < threshold.significand)) {
-    return false;
-  }
-  // |t| < 2^(exponent of t + 1) <= a quarter (an eighth at a power of two) of the spacing of s.
-  const int margin = s.significand == kLeadingBit ? 66 : 65;
+  // Step 3: a zero or subnormal sum never settles; step 2 needs normal terms.
+  if (!s.IsNormal() || !t.IsNormal()) return false;
+  if (t.MagnitudeBelow(kThresholdBits)) return false;
+  const int margin = s.significand == kLeadingBit ? kMarginAtPowerOfTwo : kMargin;
   return static_cast<int>(t.Exponent()) < static_cast<int>(s.Exponent()) - margin;
 }
 

@@ -1,10 +1,13 @@
 #include "series/kernel/term_estimate.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
 #include "base/extended_bits.h"
+#include "series/kernel/eulerian.h"
 #include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
 
@@ -12,7 +15,7 @@ namespace vadevuz {
 namespace {
 
 constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
-// The threshold in double, converted when compiling: no x87 operation at run time.
+// The threshold in double.
 const double kThreshold = ToDouble(kStopThreshold);
 constexpr double kLn2 = 0.69314718055994530942;
 
@@ -32,19 +35,20 @@ Ratio RatioOf(Extended q) {
   const int exponent = bits.Exponent();
   Ratio ratio;
   ratio.negative = bits.Negative();
-  if (exponent >= 0x3FFF) return ratio;  // |q| >= 1, infinite or NaN
+  if (!bits.MagnitudeBelowOne()) return ratio;  // |q| >= 1, infinite or NaN
   ratio.below_one = true;
   if (significand == 0) {
     ratio.zero = true;
     ratio.eps = 1.0;
     return ratio;
   }
-  if (exponent == 0x3FFE) {
+  if (exponent == kExponentOfOne - 1) {
     // |q| = significand * 2^-64 in [1/2, 1): 1 - |q| is an integer times 2^-64.
-    ratio.eps = std::ldexp(static_cast<double>(0 - significand), -64);
+    ratio.eps = std::ldexp(static_cast<double>(0 - significand), -kSignificandBits);
     ratio.log_q = std::log1p(-ratio.eps);
   } else {
-    const int binary_exponent = std::max(exponent, 1) - 16383 - 63;
+    // |q| = significand * 2^(max(exponent, 1) - bias - 63), subnormals included.
+    const int binary_exponent = std::max(exponent, 1) - kExponentBias - (kSignificandBits - 1);
     ratio.log_q = std::log(static_cast<double>(significand)) + binary_exponent * kLn2;
     ratio.eps = -std::expm1(ratio.log_q);
   }
@@ -86,16 +90,12 @@ std::uint64_t FirstIndexBelow(std::int32_t k, const Ratio& ratio, double log_bou
 // computed sum is about the rounding of the terms near the peak (unit roundoff times the peak
 // term times the square root of the number of terms near it), when that is larger.
 double LogSumSize(std::int32_t k, const Ratio& ratio) {
-  // Eulerian numbers A(k, m) = (m + 1) A(k-1, m) + (k - m) A(k-1, m-1), A(1, 0) = 1.
-  double coefficients[11] = {1.0};
-  for (std::int32_t row = 2; row <= k; ++row) {
-    for (std::int32_t m = row - 1; m >= 0; --m) {
-      coefficients[m] = (m + 1) * coefficients[m] + (m > 0 ? (row - m) * coefficients[m - 1] : 0.0);
-    }
-  }
+  const std::array<std::uint64_t, kLargestLimitExponent> coefficients = EulerianCoefficients(k);
   const double q = ratio.negative ? ratio.eps - 1.0 : 1.0 - ratio.eps;
   double polynomial = 0.0;
-  for (std::int32_t m = k - 1; m >= 0; --m) polynomial = polynomial * q + coefficients[m];
+  for (std::int32_t m = k - 1; m >= 0; --m) {
+    polynomial = polynomial * q + static_cast<double>(coefficients[static_cast<std::size_t>(m)]);
+  }
   const double one_minus_q = ratio.negative ? 2.0 - ratio.eps : ratio.eps;
   const double log_limit = std::log(std::fabs(polynomial)) - (k + 1) * std::log(one_minus_q);
   if (!ratio.negative) return log_limit;
@@ -107,6 +107,7 @@ double LogSumSize(std::int32_t k, const Ratio& ratio) {
 }  // namespace
 
 std::uint64_t EstimateFullTermCount(std::int32_t k, Extended q) {
+  assert(k >= 0 && k <= 10);
   if (k <= 0) return 0;
   const Ratio ratio = RatioOf(q);
   if (!ratio.below_one) return kSaturated;

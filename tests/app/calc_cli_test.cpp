@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -70,21 +71,24 @@ TEST(CalcCliTest, SingleMode) {
   }
 }
 
-// --trace: the terms, the sum, q as read and the limit of the whole series; the sum lies below
-// the limit by the omitted tail.
+// --trace: the terms, the sum, q as read, the limit of the whole series and the digits of the sum
+// that agree with it; the sum lies below the limit by the omitted tail.
 TEST(CalcCliTest, TraceLines) {
   const struct {
     std::vector<std::string> args;
     const char* out;
   } rows[] = {
       {{"--trace", "--separator=,", "0,5", "1"},
-       "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\n"},
+       "q=0,5\nk=1\nS(k)= 4\n"
+       "terms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
       {{"--trace", "--full", "--separator=,", "0,5", "1"},
-       "q=0,5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\n"},
+       "q=0,5\nk=1\nS(k)= 4\n"
+       "terms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
       {{"--trace", "--separator=,", "0,5", "0"},
-       "q=0,5\nk=0\nS(k)= 2\nterms=0\nsum=0x8p-2\nqvalue=0x8p-4\nlimit=0x8p-2\n"},
+       "q=0,5\nk=0\nS(k)= 2\nterms=0\nsum=0x8p-2\nqvalue=0x8p-4\nlimit=0x8p-2\ndigits=15\n"},
       {{"--separator=.", "0.5", "1", "--trace"},  // options anywhere before --
-       "q=0.5\nk=1\nS(k)= 4\nterms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\n"},
+       "q=0.5\nk=1\nS(k)= 4\n"
+       "terms=43\nsum=0xf.ffffffffd3p-2\nqvalue=0x8p-4\nlimit=0x8p-1\ndigits=11\n"},
   };
   for (const auto& row : rows) EXPECT_EQ(Cli(row.args).out, row.out);
 
@@ -102,6 +106,26 @@ TEST(CalcCliTest, TraceLines) {
   for (const auto& row : limits) {
     const CliRun run = Cli({"--trace", "--separator=,", row.q, row.k});
     EXPECT_EQ(test_support::NearestExtended(TraceValue(run.out, "limit")), row.limit) << run.out;
+  }
+}
+
+// digits=: how many significant digits of the sum agree with the limit, from the whole loop's
+// sums and the limits in exact rationals (tools/gen_correct_digits_cases.py); near q = -1 the
+// roundings of the running sum make it 184596.74 where the series is worth -0.0000025.
+TEST(CalcCliTest, TraceDigits) {
+  const struct {
+    const char* q;
+    const char* k;
+    const char* digits;
+  } rows[] = {
+      {"0,5", "3", "12"},  {"-0,5", "3", "10"},    {"0,9", "2", "13"},
+      {"0,9", "10", "15"}, {"-0,99999", "4", "0"},
+  };
+  for (const auto& row : rows) {
+    for (const char* plan : {"--full", "--"}) {  // "--" alone: the default plan
+      const CliRun run = Cli({"--trace", "--separator=,", plan, row.q, row.k});
+      EXPECT_EQ(TraceValue(run.out, "digits"), row.digits) << run.out;
+    }
   }
 }
 
@@ -139,22 +163,24 @@ TEST(CalcCliTest, FullAddsEveryTermAndGivesTheSameSum) {
   }
 }
 
-// Batch mode: one output line per input line, whatever it holds; with --trace four more
-// columns, the seventh the limit, all empty after an error.
+// Batch mode: one output line per input line, whatever it holds; with --trace five more
+// columns, the seventh the limit and the eighth the digits, all empty after an error.
 TEST(CalcCliTest, BatchLines) {
   const struct {
     const char* line;
     const char* out;
     const char* traced;
   } rows[] = {
-      {"0,5\t3", "0,5\t3\tS(k)= 52", "0,5\t3\tS(k)= 52\t55\t0xc.fffffffffd2b3bp+2\t0x8p-4\t0xdp+2"},
+      {"0,5\t3", "0,5\t3\tS(k)= 52",
+       "0,5\t3\tS(k)= 52\t55\t0xc.fffffffffd2b3bp+2\t0x8p-4\t0xdp+2\t12"},
       {"\t\r", "0,001\t0\tS(k)= 1,001", nullptr},  // both empty, carriage return dropped
-      {"2", "0,5\t0\tS(k)= 2", "0,5\t0\tS(k)= 2\t0\t0x8p-2\t0x8p-4\t0x8p-2"},  // no tab: k empty
+      {"2", "0,5\t0\tS(k)= 2",
+       "0,5\t0\tS(k)= 2\t0\t0x8p-2\t0x8p-4\t0x8p-2\t15"},  // no tab: k empty
       {"abc\t1", "abc\t1\terror: 'abc' is not a valid floating point value.",
-       "abc\t1\terror: 'abc' is not a valid floating point value.\t\t\t\t"},
+       "abc\t1\terror: 'abc' is not a valid floating point value.\t\t\t\t\t"},
       // k is everything after the first tab
       {"0,5\t$A\tx", "0,5\t$A\tx\terror: '$A\tx' is not a valid integer value.", nullptr},
-      {"0,5\t1", "0,5\t1\tS(k)= 4", "0,5\t1\tS(k)= 4\t43\t0xf.ffffffffd3p-2\t0x8p-4\t0x8p-1"},
+      {"0,5\t1", "0,5\t1\tS(k)= 4", "0,5\t1\tS(k)= 4\t43\t0xf.ffffffffd3p-2\t0x8p-4\t0x8p-1\t11"},
   };
   std::string input, expected, traced_input, traced_expected;
   for (const auto& row : rows) {
@@ -358,9 +384,45 @@ TEST(CalcCliTest, BinaryExitCodesAndBytes) {
   std::string help;
   EXPECT_EQ(RunBinary("--help", help), 0);
   for (const char* option :
-       {"--separator=C", "--trace", "--full", "--batch", "limit=", "3 a read error"}) {
+       {"--separator=C", "--trace", "--full", "--batch", "limit=", "digits=", "3 a read error"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
+}
+
+// A batch whose input and output each pass the 64 KiB buffers of the standard streams several
+// times: every byte through, in order. Lines of many lengths, so that the buffer ends fall
+// anywhere in a line: k with leading zeros (read as 3, echoed as written) and unreadable q.
+TEST(CalcCliTest, BinaryLongBatchKeepsEveryByte) {
+  std::string input, expected;
+  for (int i = 0; i < 6000; ++i) {
+    if (i % 7 == 6) {
+      const std::string q = "x" + std::to_string(i);
+      input += q + "\t1\n";
+      expected += q + "\t1\terror: '" + q + "' is not a valid floating point value.\n";
+    } else {
+      const std::string k = std::string(static_cast<std::size_t>(i % 41), '0') + "3";
+      input += "0,5\t" + k + "\n";
+      expected += "0,5\t" + k + "\tS(k)= 52\n";
+    }
+  }
+  ASSERT_GT(input.size(), 2 * 65536u);
+  ASSERT_GT(expected.size(), 3 * 65536u);
+  char path[] = "/tmp/vadevuz-batch-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  close(fd);
+  std::string out;
+  const int code = RunBinary(std::string("--batch --separator=, <") + path, out);
+  unlink(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.size(), expected.size());
+  const auto [at, unused] = std::mismatch(out.begin(), out.end(), expected.begin(), expected.end());
+  const auto offset = static_cast<std::size_t>(at - out.begin());
+  EXPECT_TRUE(out == expected) << "first difference at byte " << offset << ": \""
+                               << out.substr(offset, 40) << "\" instead of \""
+                               << expected.substr(offset, 40) << "\"";
 }
 
 // Failures of the standard streams: a full disk, a closed pipe, an input that cannot be read.

@@ -12,6 +12,7 @@ the same figures against their targets.
 
 import argparse
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -27,6 +28,9 @@ OUTER = (225, 110, 604, 437)
 # Client-area centres of the controls.
 EDIT1, EDIT2, EDIT3 = (208, 200), (180, 240), (316, 280)
 CALCOLA, ESCI = (356, 240), (80, 360)
+
+# The result field while a sum runs: the share done, from about a second on with the time left.
+PROGRESS = re.compile(r"Calcolo in corso\.\.\. \d{1,2}%|\d{1,2}%, ancora (oltre )?\d+ \w+")
 
 AQUA, LIME, SILVER, WORKSPACE = (0, 255, 255), (0, 255, 0), (192, 192, 192), (0x9F, 0x9F, 0x9F)
 
@@ -55,9 +59,14 @@ class Program:
     def at(self, point):
         return self.origin[0] + point[0], self.origin[1] + point[1]
 
-    def click(self, point):
+    def click(self, point, button=1):
         x, y = self.at(point)
-        self.session.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        # mousemove --sync waits for a motion, which never comes with the pointer there already.
+        where = dict(line.split("=", 1) for line in
+                     self.session.xdotool("getmouselocation", "--shell").split())
+        if (int(where["X"]), int(where["Y"])) != (x, y):
+            self.session.xdotool("mousemove", "--sync", str(x), str(y))
+        self.session.xdotool("click", str(button))
 
     def enter(self, field, text):
         """Clicks into the field, selects everything and types `text` over it."""
@@ -104,7 +113,7 @@ def long_evaluation_timings(session, executable, env, round_trips=5):
     # Copying the result field (which interrupts nothing) makes the program the clipboard's
     # owner; its answers to clipboard requests then time its event loop.
     progress = program.read(EDIT3)
-    check(progress.startswith("Calcolo in corso... "), f"the result field shows {progress!r}")
+    check(PROGRESS.fullmatch(progress), f"the result field shows {progress!r}")
     trips = [session.clipboard_round_trip() for _ in range(round_trips)]
     x, y = program.at(ESCI)
     session.xdotool("mousemove", "--sync", str(x), str(y))
@@ -159,7 +168,7 @@ def quit_signals(session, executable, env):
     program.click(CALCOLA)
     time.sleep(0.5)
     progress = program.read(EDIT3)
-    check(progress.startswith("Calcolo in corso... "), f"an evaluation runs ({progress!r})")
+    check(PROGRESS.fullmatch(progress), f"an evaluation runs ({progress!r})")
     program.process.send_signal(signal.SIGTERM)
     ended_quietly(program, "SIGTERM during a long evaluation")
 
@@ -221,19 +230,37 @@ def main():
         program.click(CALCOLA)
         check(program.read(EDIT3) == "S(k)= 52", "q 0.5, k 3 gives S(k)= 52")
 
-        if args.screenshot:
-            session.screenshot(args.screenshot, *OUTER)
         x0, y0 = program.origin
         check(session.pixel(x0 + 2, y0 + 2) == WORKSPACE, "the workspace colour around the controls")
         check(session.pixel(x0 + 209, y0 + 1) == AQUA, "Label7 on aqua")
         check(session.pixel(x0 + 176 + 281 - 8, y0 + 264 + 16) == LIME, "the lime result field")
         check(session.pixel(x0 + 144 + 73 - 8, y0 + 224 + 16) == SILVER, "the silver k field")
+        if args.screenshot:
+            # The focus away from the result, the pointer resting on it: its tooltip shows.
+            program.click(EDIT2)
+            x, y = program.at(EDIT3)
+            session.xdotool("mousemove", "--sync", str(x), str(y))
+            time.sleep(1.5)
+            session.screenshot(args.screenshot, *OUTER)
 
         program.enter(EDIT1, "2")
         program.enter(EDIT2, "1")
         program.click(CALCOLA)
         check(program.read(EDIT1) == "0.5", "q 2 is replaced by 0.5")
         check(program.read(EDIT3) == "S(k)= 4", "and gives S(k)= 4")
+
+        # A pasted text is kept up to its first line break, from the clipboard (Ctrl+V) and
+        # from the selection (the middle button).
+        program.enter(EDIT1, "")
+        subprocess.run(["xclip", "-selection", "clipboard"], input="0.25\n3\n", text=True,
+                       env=session.env, timeout=10, check=True)
+        session.xdotool("key", "ctrl+v")
+        check(program.read(EDIT1) == "0.25", "Ctrl+V of 0.25, LF, 3, LF gives 0.25")
+        program.enter(EDIT1, "")
+        subprocess.run(["xclip", "-selection", "primary"], input="0.75\r\n1", text=True,
+                       env=session.env, timeout=10, check=True)
+        program.click(EDIT1, button=2)
+        check(program.read(EDIT1) == "0.75", "the middle button's paste of 0.75, CR, LF, 1 gives 0.75")
 
         program.enter(EDIT1, "abc")
         program.click(CALCOLA)

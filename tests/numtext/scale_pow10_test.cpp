@@ -14,7 +14,7 @@
 namespace vadevuz {
 namespace {
 
-using test_support::SameBits;
+using test_support::ExpectSameBits;
 
 // Each table entry is the nearest extended value to its power of ten: compare with the C
 // library's correctly rounded strtold, and 10^0..10^27 with exact products.
@@ -22,7 +22,8 @@ TEST(ScalePow10Test, TableEntriesAreNearestPowers) {
   fpu::ResetEnvironment();
   Extended exact = 1.0_ext;
   for (int e = 0; e <= 27; ++e) {
-    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, e), exact)) << e;
+    SCOPED_TRACE(e);
+    ExpectSameBits(ScalePow10(1.0_ext, e), exact);
     exact *= 10.0_ext;
   }
   std::vector<int> entries;
@@ -30,11 +31,12 @@ TEST(ScalePow10Test, TableEntriesAreNearestPowers) {
   for (int b = 1; b < 16; ++b) entries.push_back(32 * b);
   for (int c = 1; c < 10; ++c) entries.push_back(512 * c);
   for (int e : entries) {
+    SCOPED_TRACE(e);
     const std::string text = "1e" + std::to_string(e);
-    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, e), test_support::NearestExtended(text))) << e;
+    ExpectSameBits(ScalePow10(1.0_ext, e), test_support::NearestExtended(text));
     // 1 / entry, one rounded division.
     VolatileExtended entry = ScalePow10(1.0_ext, e);
-    EXPECT_TRUE(SameBits(ScalePow10(1.0_ext, -e), 1.0_ext / entry)) << -e;
+    ExpectSameBits(ScalePow10(1.0_ext, -e), 1.0_ext / entry);
   }
 }
 
@@ -55,7 +57,7 @@ TEST(ScalePow10Test, EachStepIsOneRoundedOperation) {
       SCOPED_TRACE(n);
       const int a = n % 32, b = n / 32 % 16, c = n / 512;
       VolatileExtended small = NearestPowerOfTen(a), middle = NearestPowerOfTen(32 * b),
-                       large = NearestPowerOfTen(512 * c);
+                           large = NearestPowerOfTen(512 * c);
       Extended up = x * small, down = x / small;
       if (b > 0) {
         up *= middle;
@@ -65,20 +67,21 @@ TEST(ScalePow10Test, EachStepIsOneRoundedOperation) {
         up *= large;
         down /= large;
       }
-      ASSERT_TRUE(SameBits(ScalePow10(x, n), up)) << std::hexfloat << x;
-      ASSERT_TRUE(SameBits(ScalePow10(x, -n), down)) << std::hexfloat << x;
+      SCOPED_TRACE(n);
+      if (!ExpectSameBits(ScalePow10(x, n), up) || !ExpectSameBits(ScalePow10(x, -n), down)) {
+        return;
+      }
     }
   }
 }
 
 TEST(ScalePow10Test, StepsAreSmallThenMiddleThenLarge) {
   fpu::ResetEnvironment();
-  VolatileExtended e3 = 1e3_ext, e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */,
-                   e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
+  VolatileExtended e3 = 1e3_ext, e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */, e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
   const Extended x = 0x1.199999999999999Ap+0_ext /* 1.1 */;
-  EXPECT_TRUE(SameBits(ScalePow10(x, 4931), ((x * e3) * e320) * e4608));
-  EXPECT_TRUE(SameBits(ScalePow10(x, -4931), ((x / e3) / e320) / e4608));
-  EXPECT_TRUE(SameBits(ScalePow10(x, 0), x));
+  ExpectSameBits(ScalePow10(x, 4931), ((x * e3) * e320) * e4608);
+  ExpectSameBits(ScalePow10(x, -4931), ((x / e3) / e320) / e4608);
+  ExpectSameBits(ScalePow10(x, 0), x);
   EXPECT_EQ(ScalePow10(x, -5120), 0.0_ext);
   EXPECT_EQ(ScalePow10(x, -1000000), 0.0_ext);
   EXPECT_GT(ScalePow10(1.0_ext, -4940), 0.0_ext);  // subnormal, not cut off

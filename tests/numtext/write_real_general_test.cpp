@@ -9,16 +9,14 @@
 #include "numtext/decimal_separator.h"
 #include "numtext/read_real.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {
 
 using test_support::FromBits;
 
-class WriteRealGeneralTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using WriteRealGeneralTest = test_support::StartupFpuTest;
 
 struct Row {
   const char* name;

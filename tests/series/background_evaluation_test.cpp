@@ -42,7 +42,7 @@ class OutcomeBox {
   std::optional<BackgroundOutcome> outcome_;
 };
 
-using test_support::SameBits;
+using test_support::ExpectSameBits;
 
 TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironment) {
   fpu::ResetEnvironment();
@@ -55,8 +55,8 @@ TEST(BackgroundEvaluationTest, SameBitsAsOnTheCallingThreadWhateverItsEnvironmen
     const BackgroundEvaluation evaluation(input, box.Sink());
     const BackgroundOutcome outcome = box.Wait();
     ASSERT_EQ(outcome.status, BackgroundOutcome::Status::Done);
-    EXPECT_TRUE(SameBits(outcome.evaluated.evaluation.sum, here.evaluation.sum));
-    EXPECT_TRUE(SameBits(outcome.evaluated.rounded, here.rounded));
+    ExpectSameBits(outcome.evaluated.evaluation.sum, here.evaluation.sum);
+    ExpectSameBits(outcome.evaluated.rounded, here.rounded);
     EXPECT_EQ(outcome.evaluated.evaluation.terms, here.evaluation.terms);
     EXPECT_EQ(evaluation.EstimatedTerms(), here.evaluation.terms);
   }

@@ -9,6 +9,7 @@
 #include "numtext/decimal_separator.h"
 #include "series/command/memory_field.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {
@@ -60,10 +61,7 @@ struct Row {
   const char* result;
 };
 
-class CalculationCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using CalculationCommandTest = test_support::StartupFpuTest;
 
 constexpr Row kRows[] = {
     // The worked table.
@@ -150,8 +148,7 @@ TEST_F(CalculationCommandTest, RoundToFiveDecimalsBitForBit) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const Extended rounded = RoundToFiveDecimals(row.s);
-    EXPECT_TRUE(test_support::SameBits(rounded, row.rounded))
-        << std::hexfloat << rounded << " != " << row.rounded;
+    test_support::ExpectSameBits(rounded, row.rounded);
   }
 }
 
@@ -163,12 +160,8 @@ TEST_F(CalculationCommandTest, SmallResultsAreWrittenAsRounded) {
     Extended s;
     const char* text;
   } rows[] = {
-      {0x1.A36E2EB1C432CA58p-15_ext /* 0.00005 */, "S(k)= 5E-5"},
-      {0x1.01F31F46ED245B2Ap-13_ext /* 0.000123 */, "S(k)= 0.00012"},
-      {-0x1.0C6F7A0B5ED8D36Cp-18_ext /* 0.000004 */, "S(k)= 0"},
-      {-0x1.92A737110E453D20p-18_ext /* 0.000006 */, "S(k)= -1E-5"},
-      {0x1.4F8B588E368F0846p-19_ext /* 2.5e-6 */, "S(k)= 0"},
-      {0x1.A36E2EB1C432CA58p-14_ext /* 0.0001 */, "S(k)= 0.0001"},
+      {0x1.A36E2EB1C432CA58p-15_ext /* 0.00005 */, "S(k)= 5E-5"},    {0x1.01F31F46ED245B2Ap-13_ext /* 0.000123 */, "S(k)= 0.00012"}, {-0x1.0C6F7A0B5ED8D36Cp-18_ext /* 0.000004 */, "S(k)= 0"},
+      {-0x1.92A737110E453D20p-18_ext /* 0.000006 */, "S(k)= -1E-5"}, {0x1.4F8B588E368F0846p-19_ext /* 2.5e-6 */, "S(k)= 0"},         {0x1.A36E2EB1C432CA58p-14_ext /* 0.0001 */, "S(k)= 0.0001"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <string>
 
-#include "base/extended.h"
 #include "base/fpu_environment.h"
-#include "numtext/hex_form.h"
+#include "tests/support/bits.h"
 
 namespace vadevuz {
 namespace {
+
+using test_support::DescribeBits;
+using test_support::ExpectSameBits;
+using test_support::FromBits;
 
 TEST(SeriesLimitTest, EulerianCoefficients) {
   using Row = std::array<std::uint64_t, kLargestLimitExponent>;
@@ -111,6 +112,9 @@ TEST(SeriesLimitTest, CorrectlyRoundedAgainstExactRationals) {
       {3, -0x1.126145E9ECD56316p-2_ext, -0x1.BB7F0DF06D3DE2C8p-65_ext},     // root of A_3
       {3, -0x1.126145E9ECD56314p-2_ext, -0x1.9193D2F202D8BFECp-67_ext},     // root of A_3
       {3, -0x1.126145E9ECD56312p-2_ext, 0x1.E56A48EED7A305ACp-66_ext},      // root of A_3
+      {3, 0x1.FFFFFFFBFFFFFFFEp-1_ext, 0x1.7FFFFFFA0000000Ap+126_ext},      // next to a tie
+      {3, 0x1.FFFFFFFC00000000p-1_ext, 0x1.7FFFFFFD00000000p+126_ext},      // tie
+      {3, 0x1.FFFFFFFC00000002p-1_ext, 0x1.8000000000000000p+126_ext},      // next to a tie
       {4, 0x1.FFFFFFFFFFFFFFFEp-1_ext, 0x1.7FFFFFFFFFFFFFFEp+324_ext},      // near 1
       {4, 0x1.FFFFFFFFFFE2019Cp-1_ext, 0x1.09663F04A82F6754p+225_ext},      // near 1
       {4, 0x1.FFFFFFFFFFFFF7F2p-1_ext, 0x1.7323D26ECDE4B95Ap+274_ext},      // near 1
@@ -262,10 +266,8 @@ TEST(SeriesLimitTest, CorrectlyRoundedAgainstExactRationals) {
   };
   fpu::ResetEnvironment();
   for (const auto& row : rows) {
-    const Extended limit = SeriesLimit(row.k, row.q);
-    EXPECT_TRUE(limit == row.limit && signbit(limit) == signbit(row.limit))
-        << "k=" << row.k << " q=" << HexForm(row.q) << ": " << HexForm(limit) << " instead of "
-        << HexForm(row.limit);
+    SCOPED_TRACE("k=" + std::to_string(row.k) + " q=" + DescribeBits(row.q));
+    ExpectSameBits(SeriesLimit(row.k, row.q), row.limit);
   }
   EXPECT_TRUE(fpu::IsStartupEnvironment());
 }
@@ -275,10 +277,18 @@ TEST(SeriesLimitTest, OutsideTheRange) {
   constexpr Extended kNaN = kExtendedQuietNaN;
   fpu::ResetEnvironment();
   for (const Extended q : {1.0_ext, 1.5_ext, 0x1p16383_ext, kInfinity}) {
-    EXPECT_EQ(SeriesLimit(3, q), kInfinity) << HexForm(q);
+    SCOPED_TRACE(DescribeBits(q));
+    ExpectSameBits(SeriesLimit(3, q), kInfinity);
   }
   for (const Extended q : {-1.0_ext, -3.0_ext, -kInfinity, kNaN}) {
-    EXPECT_TRUE(IsNaN(SeriesLimit(3, q))) << HexForm(q);
+    EXPECT_TRUE(IsNaN(SeriesLimit(3, q))) << DescribeBits(q);
+  }
+  // Unnormals (leading bit clear under a nonzero exponent) are no numbers to the x87: read as
+  // their value (0.25, about -0.125, 2^-16445 and 0 here), they would give finite limits.
+  for (const Extended q : {FromBits(kExponentOfOne - 1, kLeadingBit >> 1),
+                              FromBits(kSignBit | (kExponentOfOne - 3), kLeadingBit - 1),
+                              FromBits(1, 1), FromBits(kExponentOfOne - 1, 0)}) {
+    EXPECT_TRUE(IsNaN(SeriesLimit(3, q))) << DescribeBits(q);
   }
   EXPECT_TRUE(IsNaN(SeriesLimit(-1, 0.5_ext)));
   EXPECT_TRUE(IsNaN(SeriesLimit(11, 0.5_ext)));
@@ -298,7 +308,7 @@ TEST(SeriesLimitTest, OwnEnvironment) {
   const std::uint16_t control = fpu::ControlWord();
   const std::uint16_t status = fpu::StatusWord();
   fpu::ResetEnvironment();
-  EXPECT_EQ(HexForm(again), HexForm(expected));
+  ExpectSameBits(again, expected);
   EXPECT_TRUE(IsNaN(outside));
   EXPECT_EQ(control, kOtherControlWord & fpu::kControlWordBits);
   EXPECT_EQ(status & fpu::kAllExceptionFlags, 0);

@@ -4,20 +4,19 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {
 
-using test_support::SameBits;
+using test_support::ExpectSameBits;
 
-class SeriesSumTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using SeriesSumTest = test_support::StartupFpuTest;
 
 // Reference values from tools/reference_series.py (exact rationals, each step rounded to
 // extended). q is the extended value nearest to the decimal shown.
@@ -38,6 +37,8 @@ constexpr WorkedValue kWorkedValues[] = {
     {"k10_minus_half", 10, -0.5_ext, 105, 0x1.9F935F666C96CB42p+4_ext},
     {"k2_minus_0_9", 2, -0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, 353, 0x1.DDBCBE5BBFA0B9B2p-7_ext},
     {"k10_0_9", 10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, 886, 0x1.9344A88E471105B0p+57_ext},
+    // The last term, below the threshold, carries the sum up to exactly 2^30.
+    {"k2_ends_on_power_of_two", 2, 0x1.FF5EC35F88742D02p-1_ext /* 0.998769860660310683560 */, 37700, 0x1p+30_ext},
     {"k1_zero", 1, 0.0_ext, 2, 1.0_ext},
     {"k0_zero", 0, 0.0_ext, 0, 1.0_ext},
 };
@@ -48,9 +49,9 @@ TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
     // The term counts are those of the loop run to its end; every plan gives the same sum.
     const SeriesEvaluation result = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
     EXPECT_EQ(result.terms, row.terms);
-    EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
-    EXPECT_TRUE(SameBits(EvaluateSeries(row.k, row.q).sum, row.sum));
-    EXPECT_TRUE(SameBits(SeriesSum(row.k, row.q), row.sum));
+    ExpectSameBits(result.sum, row.sum);
+    ExpectSameBits(EvaluateSeries(row.k, row.q).sum, row.sum);
+    ExpectSameBits(SeriesSum(row.k, row.q), row.sum);
   }
 }
 
@@ -58,6 +59,8 @@ TEST_F(SeriesSumTest, ThresholdIsNearestExtendedToOneE11) {
   const test_support::ExtendedBits bits = test_support::BitsOf(kStopThreshold);
   EXPECT_EQ(bits.sign_exponent, 0x3FDA);
   EXPECT_EQ(bits.significand, 0xAFEBFF0BCB24AAFFu);
+  // The fields the settled stop compares with, derived when compiling.
+  EXPECT_EQ(ConstantBits(kStopThreshold), bits);
 }
 
 // A term exactly at the threshold does not stop the summation; the next one, below it, does and
@@ -83,15 +86,14 @@ TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
     ASSERT_EQ(static_cast<Extended>(row.equal_term) * r, kStopThreshold);
     const SeriesEvaluation result = EvaluateSeries(1, row.q, nullptr, SummationPlan::Full);
     EXPECT_EQ(result.terms, row.terms);
-    EXPECT_TRUE(SameBits(result.sum, row.sum)) << std::hexfloat << result.sum << " != " << row.sum;
-    EXPECT_TRUE(SameBits(SeriesSum(1, row.q), row.sum));
+    ExpectSameBits(result.sum, row.sum);
+    ExpectSameBits(SeriesSum(1, row.q), row.sum);
   }
 }
 
 // Carrying q^(n-1) over gives the same bits as recomputing it from 1 for every term.
 TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
-  for (const Extended q :
-       {0x1.F0A3D70A3D70A3D8p-1_ext /* 0.97 */, -0x1.DC28F5C28F5C28F6p-1_ext /* 0.93 */, 0.5_ext}) {
+  for (const Extended q : {0x1.F0A3D70A3D70A3D8p-1_ext /* 0.97 */, -0x1.DC28F5C28F5C28F6p-1_ext /* 0.93 */, 0.5_ext}) {
     for (std::int32_t k : {1, 4, 10}) {
       Extended sum = 0.0_ext;
       std::uint64_t n = 0;
@@ -105,10 +107,11 @@ TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
         sum += t;
         if (fabs(t) < kStopThreshold) break;
       }
+      SCOPED_TRACE("k=" + std::to_string(k) + " q=" + std::to_string(ToDouble(q)));
       const SeriesEvaluation result = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
-      EXPECT_EQ(result.terms, n) << "k=" << k << " q=" << ToDouble(q);
-      EXPECT_TRUE(SameBits(result.sum, sum)) << "k=" << k << " q=" << ToDouble(q);
-      EXPECT_TRUE(SameBits(EvaluateSeries(k, q).sum, sum)) << "k=" << k << " q=" << ToDouble(q);
+      EXPECT_EQ(result.terms, n);
+      ExpectSameBits(result.sum, sum);
+      ExpectSameBits(EvaluateSeries(k, q).sum, sum);
     }
   }
 }
@@ -145,7 +148,7 @@ TEST_F(SeriesSumTest, FaultsRaiseTheirKindAndResetTheEnvironment) {
     EXPECT_TRUE(fpu::IsStartupEnvironment());
   }
   // The next evaluation is as in a fresh program.
-  EXPECT_TRUE(SameBits(SeriesSum(3, 0.5_ext), 0x1.9FFFFFFFFFA56760p+5_ext));
+  ExpectSameBits(SeriesSum(3, 0.5_ext), 0x1.9FFFFFFFFFA56760p+5_ext);
 }
 
 // A q below the normal range (ReadReal gives one for 1E-4940) is no fault: the second term
@@ -177,15 +180,13 @@ class CountingObserver : public SummationObserver {
 
 TEST_F(SeriesSumTest, ObserverSeesProgressAndCanStop) {
   CountingObserver runs_to_end(UINT64_MAX);
-  const SeriesEvaluation result =
-      EvaluateSeries(10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, &runs_to_end, SummationPlan::Full);
+  const SeriesEvaluation result = EvaluateSeries(10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, &runs_to_end, SummationPlan::Full);
   EXPECT_EQ(result.terms, 886u);
   EXPECT_EQ(runs_to_end.calls_, 886 / kTermsPerCheck);
   EXPECT_EQ(runs_to_end.last_, 1u + 3u * kTermsPerCheck);
 
   CountingObserver stops(1000);
-  EXPECT_THROW(EvaluateSeries(10, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, &stops),
-               EvaluationInterrupted);
+  EXPECT_THROW(EvaluateSeries(10, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, &stops), EvaluationInterrupted);
   EXPECT_GE(stops.last_, 1000u);
   EXPECT_LT(stops.last_, 1000u + kTermsPerCheck);
 }

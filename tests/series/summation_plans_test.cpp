@@ -4,27 +4,31 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
 #include "series/kernel/parallel_summation.h"
 #include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
+#include "series/kernel/term_power.h"
 #include "tests/support/bits.h"
+#include "tests/support/fpu_fixture.h"
 
 namespace vadevuz {
 namespace {
 
-using test_support::SameBits;
+using test_support::ExpectSameBits;
 
-class SummationPlansTest : public ::testing::Test {
- protected:
-  void SetUp() override { fpu::ResetEnvironment(); }
-};
+using SummationPlansTest = test_support::StartupFpuTest;
 
 struct PlanCase {
   const char* name;
@@ -61,32 +65,42 @@ TEST_F(SummationPlansTest, SettledStopGivesTheSumOfTheFullLoop) {
     const SeriesEvaluation full = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
     const SeriesEvaluation settled =
         EvaluateSeries(row.k, row.q, nullptr, SummationPlan::OneThread);
-    EXPECT_TRUE(SameBits(settled.sum, full.sum))
-        << std::hexfloat << settled.sum << " != " << full.sum;
+    ExpectSameBits(settled.sum, full.sum);
     if (row.settles_early) {
       EXPECT_LT(settled.terms, full.terms);
     } else {
       EXPECT_EQ(settled.terms, full.terms);
     }
-    EXPECT_TRUE(SameBits(EvaluateSeries(row.k, row.q).sum, full.sum));
+    ExpectSameBits(EvaluateSeries(row.k, row.q).sum, full.sum);
   }
 }
 
+std::string LayoutText(ThreadLayout layout) {
+  return std::to_string(layout.threads) + " threads, " + std::to_string(layout.own) + " of " +
+         std::to_string(layout.group) + " terms formed by the summing thread";
+}
+
+// The layouts the program runs for k on 2, 3 and 4 cores, on one table (the other layouts, which
+// only the benchmark runs, in the tests below).
 TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
   for (const PlanCase& row : kCases) {
     SCOPED_TRACE(row.name);
     const SettledStop settled(row.k, row.q);
     const SeriesEvaluation one = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
-    for (unsigned threads : {2u, 3u}) {
-      SCOPED_TRACE(threads);
+    for (const unsigned cores : {2u, 3u, 4u}) {
+      const std::optional<ThreadLayout> layout = FastestLayout(row.k, cores);
+      if (!layout) continue;
+      const ThreadLayout threads = *layout;
+      SCOPED_TRACE(LayoutText(threads));
+      EXPECT_EQ(threads.threads, cores);
       const auto full = SumOnThreads(row.k, row.q, nullptr, nullptr, threads);
       ASSERT_TRUE(full.has_value());
       EXPECT_EQ(full->terms, one.terms);
-      EXPECT_TRUE(SameBits(full->sum, one.sum)) << std::hexfloat << full->sum << " != " << one.sum;
+      ExpectSameBits(full->sum, one.sum);
       // With the settled stop the count is that of the block end the stop is tested at.
       const auto fast = SumOnThreads(row.k, row.q, nullptr, &settled, threads);
       ASSERT_TRUE(fast.has_value());
-      EXPECT_TRUE(SameBits(fast->sum, one.sum));
+      ExpectSameBits(fast->sum, one.sum);
       EXPECT_LE(fast->terms, one.terms);
     }
   }
@@ -120,8 +134,11 @@ TEST_F(SummationPlansTest, FaultsOnThreadsRaiseTheKindOfOneThread) {
     EXPECT_NE(one, "none");
     EXPECT_TRUE(fpu::IsStartupEnvironment());
     const SettledStop settled(row.k, row.q);
-    EXPECT_EQ(ErrorKind([&] { SumOnThreads(row.k, row.q, nullptr, &settled, 2); }), one);
-    EXPECT_TRUE(fpu::IsStartupEnvironment());
+    for (const ThreadLayout threads : kThreadLayouts) {
+      SCOPED_TRACE(LayoutText(threads));
+      EXPECT_EQ(ErrorKind([&] { SumOnThreads(row.k, row.q, nullptr, &settled, threads); }), one);
+      EXPECT_TRUE(fpu::IsStartupEnvironment());
+    }
     EXPECT_EQ(ErrorKind([&] { EvaluateSeries(row.k, row.q); }), one);
     EXPECT_TRUE(fpu::IsStartupEnvironment());
   }
@@ -156,7 +173,8 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
   const int before = ThreadsOfThisProcess();
   ASSERT_GT(before, 0);
   // About 3e10 terms: it ends only by the observer.
-  for (unsigned threads : {2u, 3u}) {
+  for (const ThreadLayout threads : kThreadLayouts) {
+    SCOPED_TRACE(LayoutText(threads));
     StopAfter observer(5);
     const SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
     EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled,
@@ -170,6 +188,168 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
   EXPECT_THROW(EvaluateSeries(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer),
                EvaluationInterrupted);
   EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
+
+// The sum of the terms with index up to `last`, as the specified loop forms them, and the last
+// of them.
+struct PartialSum {
+  Extended sum;
+  Extended last_term;
+};
+PartialSum SumUpTo(std::int32_t k, Extended q, std::uint64_t last) {
+  Extended r = 1.0_ext, sum = 1.0_ext, t = 1.0_ext;
+  for (std::uint64_t n = 2; n <= last; ++n) {
+    r *= q;
+    t = PowerOfIndex(n, k) * r;
+    sum += t;
+  }
+  return {sum, t};
+}
+
+// On threads the settled stop is asked at block ends only: the count is the first block end at
+// which it holds.
+TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstBlockEndThatHolds) {
+  // Settled well before the first small term.
+  const PlanCase rows[] = {{"k10_0_9999", 10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+                           {"k10_minus_0_9999", 10, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+                           {"k3_0_99999", 3, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true}};
+  for (const PlanCase& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SettledStop settled(row.k, row.q);
+    for (const ThreadLayout threads : kThreadLayouts) {
+      SCOPED_TRACE(LayoutText(threads));
+      const std::uint64_t block = BlockTerms(threads);
+      const auto fast = SumOnThreads(row.k, row.q, nullptr, &settled, threads);
+      ASSERT_TRUE(fast.has_value());
+      ASSERT_EQ((fast->terms - 1) % block, 0u) << fast->terms << " is no block end";
+      const PartialSum at_end = SumUpTo(row.k, row.q, fast->terms);
+      ExpectSameBits(at_end.sum, fast->sum);
+      EXPECT_TRUE(settled.Holds(fast->terms, at_end.sum, at_end.last_term));
+      if (fast->terms > block + 1) {
+        const PartialSum before = SumUpTo(row.k, row.q, fast->terms - block);
+        EXPECT_FALSE(settled.Holds(fast->terms - block, before.sum, before.last_term));
+      }
+    }
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Helper 1 sleeps in every block it takes on (or in the first `blocks`) while this is in scope,
+// as a starved helper does.
+class LateHelper {
+ public:
+  explicit LateHelper(std::chrono::microseconds per_block,
+                      std::uint64_t blocks = ~std::uint64_t{0}) {
+    DelayHelperForTesting(per_block, blocks);
+  }
+  ~LateHelper() { DelayHelperForTesting(std::chrono::microseconds(0)); }
+  LateHelper(const LateHelper&) = delete;
+  LateHelper& operator=(const LateHelper&) = delete;
+};
+
+// The times are generous: the machine may be shared. What they catch is a summing thread that
+// waits for the late helper, block after block, or at the end.
+TEST_F(SummationPlansTest, LateHelperHoldsNothingBack) {
+  constexpr std::int32_t k = 10;
+  constexpr Extended q = 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */;
+  const SettledStop settled(k, q);
+  const Clock::time_point one_start = Clock::now();
+  const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
+  const double one_seconds = SecondsSince(one_start);
+  const LateHelper late(std::chrono::milliseconds(20));
+  for (const ThreadLayout threads : kThreadLayouts) {
+    SCOPED_TRACE(LayoutText(threads));
+    const Clock::time_point start = Clock::now();
+    const auto result = SumOnThreads(k, q, nullptr, &settled, threads);
+    const double seconds = SecondsSince(start);
+    ASSERT_TRUE(result.has_value());
+    ExpectSameBits(result->sum, one.sum);
+    EXPECT_LT(seconds, 4 * one_seconds + 0.5) << "one thread: " << one_seconds << " s";
+  }
+}
+
+// A helper late once skips ahead to the summing thread with its chain, and forms the later
+// shares from there: the same bits.
+TEST_F(SummationPlansTest, HelperLateOnceCatchesUp) {
+  for (const auto& [k, q] : {std::pair{10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */}, std::pair{1, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */}}) {
+    const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
+    const LateHelper late(std::chrono::microseconds(500), 1);
+    for (const ThreadLayout threads : kThreadLayouts) {
+      SCOPED_TRACE(LayoutText(threads));
+      const auto result = SumOnThreads(k, q, nullptr, nullptr, threads);
+      ASSERT_TRUE(result.has_value());
+      ExpectSameBits(result->sum, one.sum);
+      EXPECT_EQ(result->terms, one.terms);
+    }
+  }
+}
+
+// Stops once it has been called `calls` times, and notes when.
+class StopAndTime final : public SummationObserver {
+ public:
+  explicit StopAndTime(int calls) : calls_left_(calls) {}
+  bool KeepGoing(std::uint64_t) override {
+    if (--calls_left_ > 0) return true;
+    stopped_at = Clock::now();
+    return false;
+  }
+  Clock::time_point stopped_at;
+
+ private:
+  int calls_left_;
+};
+
+TEST_F(SummationPlansTest, InterruptionWithALateHelperIsPrompt) {
+  const int before = ThreadsOfThisProcess();
+  const LateHelper late(std::chrono::milliseconds(20));
+  const SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
+  for (const ThreadLayout threads : kThreadLayouts) {
+    SCOPED_TRACE(LayoutText(threads));
+    StopAndTime observer(20);
+    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, threads),
+                 EvaluationInterrupted);
+    EXPECT_LT(SecondsSince(observer.stopped_at), 0.25);
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+  }
+}
+
+// Takes its time at every block, as a summing thread the scheduler starves.
+class SlowObserver final : public SummationObserver {
+ public:
+  bool KeepGoing(std::uint64_t) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return --calls_left_ > 0;
+  }
+
+ private:
+  int calls_left_ = 50;
+};
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Helpers that have filled the ring sleep until the summing thread frees a row.
+TEST_F(SummationPlansTest, HelpersWaitingForASlowSummingThreadSleep) {
+  const SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
+  // The summing thread forming none of the terms, on two threads; some of them, on four.
+  for (const ThreadLayout threads : {ThreadLayout{2, 1, 0}, ThreadLayout{4, 4, 1}}) {
+    SCOPED_TRACE(LayoutText(threads));
+    SlowObserver observer;
+    const double cpu_start = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, threads),
+                 EvaluationInterrupted);
+    // Spinning helpers would use a core each all along.
+    EXPECT_LT(ProcessCpuSeconds() - cpu_start, 0.5 * SecondsSince(start));
+  }
 }
 
 }  // namespace

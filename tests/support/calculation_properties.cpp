@@ -14,6 +14,8 @@
 #include "tests/support/properties_internal.h"
 
 namespace vadevuz::properties {
+
+using test_support::HexText;
 namespace {
 
 using test_support::BitsOf;
@@ -111,7 +113,7 @@ Extended RoundingTolerance(Extended s) {
 }
 
 std::string HexOrNothing(const std::optional<SeriesEvaluation>& sum) {
-  return sum ? Hex(sum->sum) + " after " + std::to_string(sum->terms) + " terms" : "nothing";
+  return sum ? HexText(sum->sum) + " after " + std::to_string(sum->terms) + " terms" : "nothing";
 }
 
 }  // namespace
@@ -170,7 +172,7 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
   }
   if (!SameBits(outcome->input.q, expected.q) || outcome->input.k != expected.k)
     return seen + " but summed k " + std::to_string(outcome->input.k) + ", q " +
-           Hex(outcome->input.q) + " instead of " + Hex(expected.q);
+           HexText(outcome->input.q) + " instead of " + HexText(expected.q);
   if (!fields.result.Visible()) return seen + " with the result field hidden";
   const Extended sum = outcome->evaluated.evaluation.sum;
   if (plain) {
@@ -179,8 +181,8 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
     const SeriesEvaluation fast = EvaluateSeries(expected.k, expected.q);
     if (!SameBits(sum, plain->sum) || !SameBits(full.sum, plain->sum) ||
         !SameBits(fast.sum, plain->sum) || full.terms != plain->terms)
-      return seen + ": the command summed " + Hex(sum) + ", the Full plan " + Hex(full.sum) +
-             " after " + std::to_string(full.terms) + " terms, the default plan " + Hex(fast.sum) +
+      return seen + ": the command summed " + HexText(sum) + ", the Full plan " + HexText(full.sum) +
+             " after " + std::to_string(full.terms) + " terms, the default plan " + HexText(fast.sum) +
              "; the loop gives " + HexOrNothing(plain);
   }
 
@@ -194,16 +196,16 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
         test_support::FromLongDouble(std::nearbyint(test_support::ToLongDouble(units)));
     const Extended expected_rounded = whole_units * unscale;
     if (!SameBits(rounded, expected_rounded))
-      return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded) + ", expected " +
-             Hex(expected_rounded);
+      return seen + ": " + HexText(sum) + " rounded to " + HexText(rounded) + ", expected " +
+             HexText(expected_rounded);
   } else if (!(fabs(rounded - sum) <= RoundingTolerance(sum))) {
-    return seen + ": " + Hex(sum) + " rounded to " + Hex(rounded);
+    return seen + ": " + HexText(sum) + " rounded to " + HexText(rounded);
   }
   if (rounded == 0.0_ext && signbit(rounded)) return seen + ": the result is a negative zero";
 
   const std::string result = fields.result.Text();
   if (result != "S(k)= " + WriteRealGeneral(rounded))
-    return seen + " and the result " + Printable(result) + " for " + Hex(rounded);
+    return seen + " and the result " + Printable(result) + " for " + HexText(rounded);
   const test_support::ExtendedBits bits = BitsOf(rounded);
   if (const std::string written =
           CheckWriteRealGeneral(bits.sign_exponent, bits.significand, separator);

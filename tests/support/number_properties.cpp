@@ -18,6 +18,7 @@
 #include "tests/support/properties_internal.h"
 
 namespace vadevuz::properties {
+
 namespace {
 
 constexpr std::string_view kDigits = "0123456789";
@@ -255,8 +256,6 @@ std::string ExpectedIntegerRefusal(std::string_view text) {
   if (text.size() > 4065) return "Format result longer than 4096 characters";
   return "'" + std::string(text) + "' is not a valid integer value";
 }
-
-std::string Hex(Extended value) { return HexForm(value); }
 
 std::string CheckReadReal(std::string_view text, char separator) {
   const ScopedStartupEnvironment environment;

@@ -14,9 +14,6 @@ namespace vadevuz::properties {
 // The text quoted, with bytes outside printable ASCII escaped, cut after 120 characters.
 std::string Printable(std::string_view text);
 
-// The value in C's %La form.
-std::string Hex(Extended value);
-
 // The messages a refusal of `text` must carry.
 std::string ExpectedRealRefusal(std::string_view text);
 std::string ExpectedIntegerRefusal(std::string_view text);

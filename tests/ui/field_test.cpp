@@ -48,13 +48,10 @@ std::pair<int, int> InkColumns(const QString& text, const QFont& font) {
 
 }  // namespace
 
-class FieldTest : public QObject {
+class FieldTest : public testing::WindowSuite {
   Q_OBJECT
 
  private slots:
-  void init();
-  void cleanup();
-
   void upDownMoveTheCaret_data();
   void upDownMoveTheCaret();
   void noKeyScrollsTheWindow();
@@ -68,23 +65,7 @@ class FieldTest : public QObject {
   void labelsCoverTheirInk();
   void quitSignals_data();
   void quitSignals();
-
- private:
-  std::unique_ptr<TForm1> form_;
-  std::optional<ScopedDecimalSeparator> separator_;
 };
-
-void FieldTest::init() {
-  fpu::ResetEnvironment();
-  separator_.emplace('.');
-  form_ = std::make_unique<TForm1>();
-  QVERIFY(testing::ShowWindow(*form_, true));
-}
-
-void FieldTest::cleanup() {
-  form_.reset();
-  separator_.reset();
-}
 
 void FieldTest::upDownMoveTheCaret_data() {
   QTest::addColumn<QString>("text");

@@ -29,13 +29,10 @@ Q_DECLARE_METATYPE(vadevuz::Kind)
 
 namespace vadevuz {
 
-class FormTest : public QObject {
+class FormTest : public testing::WindowSuite {
   Q_OBJECT
 
  private slots:
-  void init();
-  void cleanup();
-
   void windowFrame();
   void layout_data();
   void layout();
@@ -71,29 +68,12 @@ class FormTest : public QObject {
   static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
   }
-  // The evaluation runs on a worker thread: wait until its result has been written back.
-  void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!form_->EvaluationRunning(), 10000); }
   void Fill(const QString& q, const QString& k) {
     form_->Edit1->setText(q);
     form_->Edit2->setText(k);
     form_->Edit3->show();
   }
-
-  std::unique_ptr<TForm1> form_;
-  std::optional<ScopedDecimalSeparator> separator_;
 };
-
-void FormTest::init() {
-  fpu::ResetEnvironment();
-  separator_.emplace('.');
-  form_ = std::make_unique<TForm1>();
-  QVERIFY(testing::ShowWindow(*form_, true));
-}
-
-void FormTest::cleanup() {
-  form_.reset();
-  separator_.reset();
-}
 
 void FormTest::windowFrame() {
   QCOMPARE(form_->windowTitle(), QStringLiteral("Serie S(k)"));
@@ -251,7 +231,7 @@ void FormTest::calculation() {
   Fill(q, k);
   form_->Edit3->hide();
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  Settle();
+  QVERIFY(testing::WaitForEvaluation(*form_));
   QTEST(form_->Edit1->text(), "q_after");
   QTEST(form_->Edit2->text(), "k_after");
   QTEST(form_->Edit3->text(), "result");
@@ -275,7 +255,7 @@ void FormTest::resultFieldHiding() {
   QFETCH(bool, hides);
   Fill("0.5", "3");
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  Settle();
+  QVERIFY(testing::WaitForEvaluation(*form_));
   QCOMPARE(form_->Edit3->text(), QStringLiteral("S(k)= 52"));
   auto* edit = form_->findChild<QLineEdit*>(field);
   QTest::mouseClick(edit, Qt::LeftButton);
@@ -291,9 +271,11 @@ void FormTest::exactValueBesideTheResult_data() {
   QTest::addColumn<QString>("result");
   QTest::addColumn<QString>("exact");
   // clang-format off
-  QTest::newRow("positive") << "0,5" << "S(k)= 52" << "Valore esatto della serie: 52";
+  QTest::newRow("positive") << "0,5" << "S(k)= 52"
+                            << "Valore esatto della serie: 52\nCifre corrette della somma: 12";
   QTest::newRow("negative") << "-0,5" << "S(k)= -0,14815"
-                            << "Valore esatto della serie: -0,148148148148148";
+                            << "Valore esatto della serie: -0,148148148148148\n"
+                               "Cifre corrette della somma: 10";
   // clang-format on
 }
 
@@ -302,7 +284,7 @@ void FormTest::exactValueBesideTheResult() {
   const ScopedDecimalSeparator locale(',');
   Fill(q, QStringLiteral("3"));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  Settle();
+  QVERIFY(testing::WaitForEvaluation(*form_));
   QTEST(form_->Edit3->text(), "result");
   QFETCH(QString, exact);
   QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described(exact));
@@ -314,15 +296,14 @@ void FormTest::exactValueBesideTheResult() {
 
 // A reading that fails takes the exact value away from the result it leaves on view.
 void FormTest::noExactValueAfterAConversionError() {
-  separator_.reset();
-  separator_.emplace(',');
+  ChangeSeparator(',');
   Fill(QStringLiteral("0,5"), QStringLiteral("3"));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  Settle();
+  QVERIFY(testing::WaitForEvaluation(*form_));
   QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3),
-           testing::Described(QStringLiteral("Valore esatto della serie: 52")));
-  separator_.reset();
-  separator_.emplace('.');  // the regional settings changed: "0,5" no longer reads
+           testing::Described(QStringLiteral("Valore esatto della serie: 52\n"
+                                             "Cifre corrette della somma: 12")));
+  ChangeSeparator('.');  // the regional settings changed: "0,5" no longer reads
   testing::BoxCatcher catcher;
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
@@ -445,7 +426,7 @@ void FormTest::enterAndEscape() {
   Fill("0.5", "3");
   Focus(Control(focus.toLatin1().constData()));
   Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-  Settle();
+  QVERIFY(testing::WaitForEvaluation(*form_));
   QCOMPARE(form_->Edit3->text(), calculates ? QStringLiteral("S(k)= 52") : QString());
   QVERIFY(form_->isVisible());
 }

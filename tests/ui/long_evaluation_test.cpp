@@ -29,8 +29,11 @@ constexpr qint64 kQuietMs = 195;
 
 const QRegularExpression kProgress(QStringLiteral("^Calcolo in corso\\.\\.\\. (\\d{1,2})%$"));
 const QRegularExpression kProgressWithTimeLeft(
-    QStringLiteral("^Calcolo in corso\\.\\.\\. (\\d{1,2})% \\(ancora circa (\\d+) "
-                   "(s|min|ora|ore|giorno|giorni|anno|anni)\\)$"));
+    QStringLiteral("^(\\d{1,2})%, ancora (?:oltre )?(\\d+) "
+                   "(s|min|ora|ore|giorno|giorni|anno|anni)$"));
+
+// In a progress text with the time left only.
+const QString kTimeLeftMark = QStringLiteral("ancora");
 
 // What happened to a field, and when (ms since the log was made).
 struct FieldEvent {
@@ -98,11 +101,14 @@ Q_DECLARE_METATYPE(vadevuz::TimeUnit)
 
 namespace vadevuz {
 
-class LongEvaluationTest : public QObject {
+// The window shown, not activated.
+class LongEvaluationTest : public testing::WindowSuite {
   Q_OBJECT
 
+ public:
+  LongEvaluationTest() : WindowSuite(false) {}
+
  private slots:
-  void init();
   void cleanup();
 
   void progressText_data();
@@ -131,21 +137,11 @@ class LongEvaluationTest : public QObject {
     form_->Edit3->setText(QStringLiteral("S(k)= 1"));
     form_->Edit3->show();
   }
-
-  std::unique_ptr<TForm1> form_;
-  std::optional<ScopedDecimalSeparator> separator_;
 };
 
-void LongEvaluationTest::init() {
-  fpu::ResetEnvironment();
-  separator_.emplace('.');
-  form_ = std::make_unique<TForm1>();
-  QVERIFY(testing::ShowWindow(*form_, false));
-}
-
+// No busy pointer is left behind.
 void LongEvaluationTest::cleanup() {
-  form_.reset();
-  separator_.reset();
+  WindowSuite::cleanup();
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -156,14 +152,16 @@ void LongEvaluationTest::progressText_data() {
   using enum TimeUnit;
   // clang-format off
   QTest::newRow("no_time_left_yet") << 0 << Seconds << "Calcolo in corso... 40%";
-  QTest::newRow("seconds") << 40 << Seconds << "Calcolo in corso... 40% (ancora circa 40 s)";
-  QTest::newRow("minutes") << 3 << Minutes << "Calcolo in corso... 40% (ancora circa 3 min)";
-  QTest::newRow("one_hour") << 1 << Hours << "Calcolo in corso... 40% (ancora circa 1 ora)";
-  QTest::newRow("hours") << 2 << Hours << "Calcolo in corso... 40% (ancora circa 2 ore)";
-  QTest::newRow("one_day") << 1 << Days << "Calcolo in corso... 40% (ancora circa 1 giorno)";
-  QTest::newRow("days") << 5 << Days << "Calcolo in corso... 40% (ancora circa 5 giorni)";
-  QTest::newRow("one_year") << 1 << Years << "Calcolo in corso... 40% (ancora circa 1 anno)";
-  QTest::newRow("centuries") << 300 << Years << "Calcolo in corso... 40% (ancora circa 300 anni)";
+  QTest::newRow("seconds") << 40 << Seconds << "40%, ancora 40 s";
+  QTest::newRow("minutes") << 3 << Minutes << "40%, ancora 3 min";
+  QTest::newRow("one_hour") << 1 << Hours << "40%, ancora 1 ora";
+  QTest::newRow("hours") << 2 << Hours << "40%, ancora 2 ore";
+  QTest::newRow("one_day") << 1 << Days << "40%, ancora 1 giorno";
+  QTest::newRow("days") << 5 << Days << "40%, ancora 5 giorni";
+  QTest::newRow("one_year") << 1 << Years << "40%, ancora 1 anno";
+  QTest::newRow("centuries") << 300 << Years << "40%, ancora 300 anni";
+  QTest::newRow("999_years") << 999 << Years << "40%, ancora 999 anni";
+  QTest::newRow("past_999_years") << 1000 << Years << "40%, ancora oltre 999 anni";
   // clang-format on
 }
 
@@ -184,7 +182,8 @@ void LongEvaluationTest::progressAfterTheDelayThenTimeLeft() {
   const FieldLog log(*form_->Edit3);
   Click();
   QVERIFY(form_->EvaluationRunning());
-  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(u'('), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(kTimeLeftMark),
+                           5000);
   QVERIFY(QApplication::overrideCursor() != nullptr);
   QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
   // The window keeps handling events meanwhile: it repaints and takes focus changes.
@@ -230,11 +229,12 @@ void LongEvaluationTest::centuriesAreAnnouncedAfterTheFirstSecond() {
   Fill(kEndlessQ, QStringLiteral("10"));
   const FieldLog log(*form_->Edit3);
   Click();
-  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(u'('), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!log.Texts().empty() && log.Texts().back().text.contains(kTimeLeftMark),
+                           5000);
   Escape();
   const FieldEvent first_estimate = [&] {
     for (const FieldEvent& event : log.Texts())
-      if (event.text.contains(u'(')) return event;
+      if (event.text.contains(kTimeLeftMark)) return event;
     return FieldEvent{};
   }();
   const QRegularExpressionMatch match = kProgressWithTimeLeft.match(first_estimate.text);
@@ -348,8 +348,7 @@ void LongEvaluationTest::failedReadingAfterAnInterruption() {
   Fill(kLongQ, QStringLiteral("10"));
   Click();
   QTRY_VERIFY_WITH_TIMEOUT(kProgress.match(form_->Edit3->text()).hasMatch(), 5000);
-  separator_.reset();
-  separator_.emplace(',');  // the regional settings changed meanwhile
+  ChangeSeparator(',');  // the regional settings changed meanwhile
   testing::BoxCatcher catcher;
   Click();
   QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
@@ -368,7 +367,8 @@ void LongEvaluationTest::noExactValueWhileRunningOrInterrupted() {
   Click();
   QVERIFY(testing::WaitForEvaluation(*form_));
   QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3),
-           testing::Described(QStringLiteral("Valore esatto della serie: 52")));
+           testing::Described(QStringLiteral("Valore esatto della serie: 52\n"
+                                             "Cifre corrette della somma: 12")));
   {
     // A long sum without the change signal, which would hide the field and its tooltip.
     const QSignalBlocker quiet_q(form_->Edit1);
@@ -389,8 +389,7 @@ void LongEvaluationTest::noExactValueWhileRunningOrInterrupted() {
 // 55 overflow in the worker: the fault is reported here like any other error, and the field the
 // command showed before evaluating is on view with its old text.
 void LongEvaluationTest::faultInTheWorkerIsReported() {
-  separator_.reset();
-  separator_.emplace('5');
+  ChangeSeparator('5');
   Fill(QStringLiteral("2"), QStringLiteral("1"));
   ShowOldResult();
   testing::BoxCatcher catcher;

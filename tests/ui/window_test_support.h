@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the window's QtTest suites: a main() that runs the suite under the program's own
-// application object, and a catcher that reads and closes the message boxes a test opens.
+// application object, the base of the suites that test the main window, the one wait for an
+// evaluation, and a catcher that reads and closes the message boxes a test opens.
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,11 +11,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/fpu_environment.h"
+#include "numtext/decimal_separator.h"
 #include "ui/application.h"
 #include "ui/error_report.h"
+#include "ui/form1.h"
 
 namespace vadevuz::testing {
 
@@ -82,6 +87,43 @@ bool WaitForEvaluation(const Form& form, int ms = 10000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return !form.EvaluationRunning();
 }
+
+[[nodiscard]] bool ShowWindow(QWidget& window, bool activate);
+
+// The base of the suites that test the main window: before each test the program's
+// floating-point environment, "." as the decimal separator and a new window, shown (and
+// active, with `activate`); after it the window is destroyed and the separator restored.
+class WindowSuite : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit WindowSuite(bool activate = true) : activate_(activate) {}
+
+ protected slots:
+  void init() {
+    fpu::ResetEnvironment();
+    separator_.emplace('.');
+    form_ = std::make_unique<TForm1>();
+    QVERIFY(ShowWindow(*form_, activate_));
+  }
+  void cleanup() {
+    form_.reset();
+    separator_.reset();
+  }
+
+ protected:
+  // The regional settings change: `separator` from now on, "." again after the test.
+  void ChangeSeparator(char separator) {
+    separator_.reset();
+    separator_.emplace(separator);
+  }
+
+  std::unique_ptr<TForm1> form_;
+
+ private:
+  bool activate_;
+  std::optional<ScopedDecimalSeparator> separator_;
+};
 
 // A widget's tooltip, its accessible description and the description a screen reader gets,
 // to compare with Described(text) in one go.
