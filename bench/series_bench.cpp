@@ -32,7 +32,10 @@
 
 namespace {
 
+using vadevuz::Extended;
 using vadevuz::SummationPlan;
+using vadevuz::operator""_ext;
+using std::fabs;  // the software type brings its own, found by its namespace
 
 // The summation with no fault checks and no observer: the loop SeriesSum had before its plans.
 [[gnu::noinline]] Extended BareSeriesSum(std::int32_t k, Extended q, std::uint64_t& terms) {
