@@ -1,6 +1,6 @@
 #include "series/kernel/parallel_summation.h"
 
-#include <immintrin.h>
+#include "base/spin_pause.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,7 @@
 
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
+#include "base/spin_pause.h"
 #include "series/kernel/term_power.h"
 
 namespace vadevuz {
@@ -310,7 +311,7 @@ class Ring {
          done = progress_.load(std::memory_order_acquire)) {
       if (spins < kRoomSpins) {
         ++spins;
-        _mm_pause();
+        SpinPause();
         continue;
       }
       // Counted before progress is read again: either the summing thread sees a sleeper and
@@ -354,7 +355,7 @@ bool AwaitShare(const Share& share, std::uint64_t block) {
   const auto deadline = std::chrono::steady_clock::now() + kSumPatience;
   for (;;) {
     for (int i = 0; i < kPausesPerClockRead; ++i) {
-      _mm_pause();
+      SpinPause();
       if (share.Holds(block)) return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return share.Holds(block);
