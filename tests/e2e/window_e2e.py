@@ -76,14 +76,21 @@ class Program:
             self.session.xdotool("type", "--delay", "15", text)
 
     def read(self, field):
-        """The field's text, copied to the clipboard."""
-        marker = f"<unread {time.monotonic()}>"
-        subprocess.run(["xclip", "-selection", "clipboard"], input=marker, text=True,
-                       env=self.session.env, timeout=10, check=True)
-        self.click(field)
-        self.session.xdotool("key", "ctrl+a", "ctrl+c")
-        return wait_for(lambda: (lambda t: t if t != marker else None)(self.session.clipboard()),
-                        5, "the clipboard")
+        """The field's text, copied to the clipboard. A window that has only just appeared may
+        miss the first click and keys, so the copy is tried again, as a person would."""
+        for attempt in range(3):
+            marker = f"<unread {time.monotonic()}>"
+            subprocess.run(["xclip", "-selection", "clipboard"], input=marker, text=True,
+                           env=self.session.env, timeout=10, check=True)
+            self.click(field)
+            self.session.xdotool("key", "ctrl+a", "ctrl+c")
+            try:
+                return wait_for(
+                    lambda: (lambda t: t if t != marker else None)(self.session.clipboard()),
+                    5 if attempt == 2 else 2, "the clipboard")
+            except TestFailure:
+                if attempt == 2:
+                    raise
 
     def alive(self):
         return self.process.poll() is None

@@ -82,7 +82,11 @@ TEST(HexFormTest, AgreesWithPrintfOnTheX87Format) {
     const std::uint64_t word = random();
     const int kept_digits = static_cast<int>(word % 17);  // then zeros to the end
     std::uint64_t significand = random();
-    significand = kept_digits == 0 ? 0 : significand & ~(~0ull >> (4 * kept_digits));
+    if (kept_digits == 0) {
+      significand = 0;
+    } else if (kept_digits < 16) {  // all 16 digits kept: nothing to clear
+      significand &= ~(~0ull >> (4 * kept_digits));
+    }
     if (word & 0x100) significand |= 0x8000000000000000ull;
     patterns.push_back({static_cast<std::uint16_t>(word >> 48), significand});
   }
