@@ -9,12 +9,16 @@
 namespace vadevuz {
 
 // 1 * n is exact, so the chain starts at n and rounds k - 1 times; k >= 1, n < 2^63 (converted
-// as a signed integer, without the fix-up an unsigned one needs).
+// as a signed integer, without the fix-up an unsigned one needs). While n^2 < 2^63 the first
+// rounding is exact: n * n is formed in integers, which is cheaper and the same value.
 [[gnu::always_inline]] inline Extended PowerOfIndex(std::uint64_t n, std::int32_t k) {
   assert(k >= 1 && n < (std::uint64_t{1} << 63));
   const Extended index = static_cast<Extended>(static_cast<std::int64_t>(n));
-  Extended p = index;
-  for (std::int32_t j = 1; j < k; ++j) p *= index;
+  constexpr std::uint64_t kSquareExact = 3037000499;  // the largest n with n^2 < 2^63
+  if (k == 1) return index;
+  Extended p = n <= kSquareExact ? static_cast<Extended>(static_cast<std::int64_t>(n * n))
+                                 : index * index;
+  for (std::int32_t j = 2; j < k; ++j) p *= index;
   return p;
 }
 
