@@ -313,4 +313,50 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
   return software_fpu::detail::Multiply(a, b);
 }
 
+// n^k as k - 1 multiplications from n, each rounded as operator* rounds it (the same bits and
+// the same flags: precision when any step was inexact), for 1 <= n < 2^63 and 1 <= k <= 10. The
+// powers stay normal, so the steps need none of operator*'s checks and keep the significand and
+// the exponent apart until the end; while n^2 < 2^64 the first step is an exact integer square.
+[[gnu::always_inline]] inline SoftwareExtended PowerOfWhole(std::uint64_t n, std::int32_t k) {
+  __extension__ typedef unsigned __int128 Product;
+  const int index_shift = __builtin_clzll(n);
+  const std::uint64_t index = n << index_shift;  // n's significand
+  const int index_exponent = 63 - index_shift;   // n = index * 2^(index_exponent - 63)
+  std::uint64_t power = index;
+  int exponent = index_exponent;
+  std::int32_t j = 1;
+  if (k > 1 && n <= 0xFFFFFFFF) {
+    const std::uint64_t square = n * n;
+    const int shift = __builtin_clzll(square);
+    power = square << shift;
+    exponent = 63 - shift;
+    j = 2;
+  }
+  std::uint64_t lost = 0;  // nonzero when a step was inexact
+  for (; j < k; ++j) {
+    // Both significands have their leading bit set: the product is in [2^126, 2^128).
+    const Product product = Product{power} * index;
+    auto high = static_cast<std::uint64_t>(product >> 64);
+    auto low = static_cast<std::uint64_t>(product);
+    // Shifted left by one when its top bit is clear. A branch: the predictor guesses it well
+    // enough, and a guess keeps the next product from waiting (a select measured slower).
+    const bool top = (high >> 63) != 0;
+    if (!top) {
+      high = (high << 1) | (low >> 63);
+      low <<= 1;
+    }
+    exponent += index_exponent + top;
+    lost |= low;
+    // To nearest: half up, then a tie (rare) back to even. All ones rounded up wrap to 0.
+    power = high + (low >> 63);
+    if (low == kLeadingBit) [[unlikely]] power &= ~std::uint64_t{1};
+    if (power == 0) {  // all ones rounded up: the next power of two
+      power = kLeadingBit;
+      ++exponent;
+    }
+  }
+  if (lost != 0) software_fpu::detail::RaiseOnce(software_fpu::kPrecisionFlag);
+  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + exponent), power);
+}
+
 }  // namespace vadevuz

@@ -1,5 +1,5 @@
 // The extended format in software against the x87, in one run: the dependent chain r *= q and
-// the series loop of the kernel (p = n^k by k - 1 multiplications from n, t = p * r,
+// the series loop of the kernel (p = n^k as each type's kernel forms it, t = p * r,
 // sum += t, until |t| < the stop threshold), written once on a template type. After the
 // benchmarks it prints each case's software/x87 time ratio.
 //
@@ -18,6 +18,7 @@
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 #include "base/software_extended.h"
+#include "series/kernel/term_power.h"
 
 namespace {
 
@@ -57,6 +58,19 @@ template <typename Real>
   return r;
 }
 
+// n^k as each type's kernel forms it.
+template <typename Real>
+Real Power(std::uint64_t n, std::int32_t k);
+template <>
+[[gnu::always_inline]] inline long double Power<long double>(std::uint64_t n, std::int32_t k) {
+  return vadevuz::PowerOfIndex(n, k);
+}
+template <>
+[[gnu::always_inline]] inline SoftwareExtended Power<SoftwareExtended>(std::uint64_t n,
+                                                                       std::int32_t k) {
+  return vadevuz::PowerOfWhole(n, k);
+}
+
 template <typename Real>
 [[gnu::noinline]] Real Series(std::int32_t k, Real q, Real threshold, std::uint64_t& terms) {
   Real r = 1;
@@ -64,10 +78,7 @@ template <typename Real>
   std::uint64_t n = 0;
   for (;;) {
     ++n;
-    const Real index = static_cast<std::int64_t>(n);
-    Real p = index;
-    for (std::int32_t j = 1; j < k; ++j) p *= index;
-    const Real t = p * r;
+    const Real t = Power<Real>(n, k) * r;
     sum += t;
     if (fabs(t) < threshold) break;
     r *= q;
@@ -161,7 +172,8 @@ void Register(const std::string& type) {
     const Ratio& ratio;
     benchmark::TimeUnit unit;
   } kCases[] = {{10, kLongRatio, benchmark::kMillisecond},
-                {3, kShortRatio, benchmark::kMicrosecond}};
+                {3, kShortRatio, benchmark::kMicrosecond},
+                {1, kLongRatio, benchmark::kMillisecond}};
   for (const auto& c : kCases) {
     const std::string name = "Series<" + type + ">/k" + std::to_string(c.k) + "/q" + c.ratio.name;
     benchmark::RegisterBenchmark(name.c_str(), [name, c](benchmark::State& state) {

@@ -11,8 +11,12 @@ namespace vadevuz {
 // 1 * n is exact, so the chain starts at n and rounds k - 1 times; k >= 1, n < 2^63 (converted
 // as a signed integer, without the fix-up an unsigned one needs). While n^2 < 2^63 the first
 // rounding is exact: n * n is formed in integers, which is cheaper and the same value.
+// The software type has its own loop of the same multiplications (PowerOfWhole).
 [[gnu::always_inline]] inline Extended PowerOfIndex(std::uint64_t n, std::int32_t k) {
   assert(k >= 1 && n < (std::uint64_t{1} << 63));
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+  return PowerOfWhole(n, k);
+#else
   const Extended index = static_cast<Extended>(static_cast<std::int64_t>(n));
   constexpr std::uint64_t kSquareExact = 3037000499;  // the largest n with n^2 < 2^63
   if (k == 1) return index;
@@ -20,6 +24,7 @@ namespace vadevuz {
                                  : index * index;
   for (std::int32_t j = 2; j < k; ++j) p *= index;
   return p;
+#endif
 }
 
 }  // namespace vadevuz

@@ -48,6 +48,9 @@ enum class Operation : std::uint8_t {
   kNegate,
   kFabs,
   kSignbit,
+  // n^k by k - 1 multiplications from n (PowerOfWhole), n and k read from the operands' bits
+  // (PowerOperands).
+  kPowerOfWhole,
   kCount
 };
 
@@ -56,7 +59,8 @@ inline const char* Name(Operation op) {
       "+",          "-",           "*",          "/",      "==",        "!=",
       "<",          "<=",          ">",          ">=",     "isgreater", "isgreaterequal",
       "isless",     "islessequal", "int64",      "uint64", "double",    "from double",
-      "from int64", "from uint64", "from int32", "negate", "fabs",      "signbit"};
+      "from int64", "from uint64", "from int32", "negate", "fabs",      "signbit",
+      "power of whole"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Operation::kCount));
   return kNames[static_cast<std::size_t>(op)];
 }
@@ -69,6 +73,17 @@ struct Outcome {
   std::uint16_t flags = 0;
   bool operator==(const Outcome&) const = default;
 };
+
+// The whole n >= 1 and the exponent 1 <= k <= 10 of kPowerOfWhole: a's significand shifted right
+// by 1 to 63 bits (so n has any width below 64), k from b's significand.
+struct PowerOperands {
+  std::uint64_t n;
+  std::int32_t k;
+};
+inline PowerOperands PowerOperandsOf(ExtendedBits a, ExtendedBits b) {
+  const std::uint64_t n = a.significand >> (1 + b.significand % 63);
+  return {n == 0 ? 1 : n, static_cast<std::int32_t>(1 + (b.significand >> 8) % 10)};
+}
 
 namespace detail {
 
@@ -137,6 +152,19 @@ VADEVUZ_HARNESS inline void StoreReal(Outcome& outcome, long double value) {
 inline bool Is(Order order, Order one, Order other) { return order == one || order == other; }
 
 }  // namespace detail
+
+// n^k on the x87 as the kernel forms it there: the index converted, then k - 1 multiplications.
+VADEVUZ_HARNESS inline Outcome PowerOnHardware(std::uint64_t n, std::int32_t k) {
+  Outcome o;
+  fpu::ClearFlags();
+  volatile std::int64_t i = static_cast<std::int64_t>(n);
+  const volatile long double index = static_cast<long double>(i);
+  volatile long double p = index;
+  for (std::int32_t j = 1; j < k; ++j) p = p * index;
+  detail::StoreReal(o, p);
+  o.flags = fpu::StatusWord() & software_fpu::kAllFlags;
+  return o;
+}
 
 // The operation on the x87, with the instructions GCC emits for it on long double whichever
 // compiler builds this; the caller has set the program's environment (fpu::ResetEnvironment()).
@@ -245,10 +273,22 @@ VADEVUZ_HARNESS inline Outcome OnHardware(Operation op, ExtendedBits a, Extended
     case Operation::kSignbit:
       o.integer = __builtin_signbitl(x) != 0;
       break;
+    case Operation::kPowerOfWhole: {
+      const PowerOperands power = PowerOperandsOf(a, b);
+      return PowerOnHardware(power.n, power.k);
+    }
     case Operation::kCount:
       break;
   }
   o.flags = fpu::StatusWord() & software_fpu::kAllFlags;
+  return o;
+}
+
+inline Outcome PowerInSoftware(std::uint64_t n, std::int32_t k) {
+  Outcome o;
+  software_fpu::ClearStatusFlags();
+  o.bits = PowerOfWhole(n, k).Bits();
+  o.flags = software_fpu::StatusFlags();
   return o;
 }
 
@@ -332,6 +372,10 @@ inline Outcome InSoftware(Operation op, ExtendedBits a, ExtendedBits b) {
     case Operation::kSignbit:
       o.integer = signbit(x);
       break;
+    case Operation::kPowerOfWhole: {
+      const PowerOperands power = PowerOperandsOf(a, b);
+      return PowerInSoftware(power.n, power.k);
+    }
     case Operation::kCount:
       break;
   }
