@@ -12,6 +12,10 @@
 //     build/release/bench/series_bench --benchmark_filter='BM_Plan/10/0.99999999/Fast'
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -87,6 +91,9 @@ void RunLayout(benchmark::State& state, std::int32_t k, Extended q,
   SetTermCounters(state, terms);
 }
 
+// The long sum run with a starved helper.
+constexpr Extended kStarvedRatio = 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */;
+
 // Stops after `calls` blocks and notes when.
 class StopAfterBlocks final : public vadevuz::SummationObserver {
  public:
@@ -121,6 +128,117 @@ void RunInterruptLate(benchmark::State& state, vadevuz::ThreadLayout layout) {
   }
   vadevuz::DelayHelperForTesting(std::chrono::microseconds(0));
   state.counters["stop_ms"] = worst_ms;
+  state.counters["terms"] = 0;
+}
+
+// Starvation by the scheduler, as on a busy desktop: the helpers share core 1 with a busy
+// thread of normal priority and run at niceness 19, the summing thread has core 0 to itself.
+// The summing thread starts on core 1 at niceness 19, so that its helpers inherit both, and moves
+// to core 0 at niceness 0 at its first block end (lowering a niceness needs root).
+bool PinThisThread(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+bool SetThisThreadsNiceness(int niceness) {
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness) == 0;
+}
+
+class BusyCore {
+ public:
+  explicit BusyCore(int cpu)
+      : thread_([this, cpu] {
+          PinThisThread(cpu);
+          while (!stop_.load(std::memory_order_relaxed)) {
+          }
+        }) {}
+  ~BusyCore() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class StarvingObserver final : public vadevuz::SummationObserver {
+ public:
+  bool KeepGoing(std::uint64_t) override {
+    if (!moved_) {
+      moved_ = true;
+      moved_ok = PinThisThread(0) && SetThisThreadsNiceness(0);
+    }
+    if (!stop.load(std::memory_order_relaxed)) return true;
+    stopped_at = std::chrono::steady_clock::now();
+    return false;
+  }
+  std::atomic<bool> stop{false};
+  std::chrono::steady_clock::time_point stopped_at;
+  bool moved_ok = false;
+
+ private:
+  bool moved_ = false;
+};
+
+// One summation on a starved helper: `interrupt_after` > 0 interrupts it then. Returns the
+// time from the start to the return (every thread joined), or from the interruption to it.
+double StarvedRun(std::int32_t k, Extended q, vadevuz::ThreadLayout layout, int niceness,
+                  std::chrono::milliseconds interrupt_after, bool& ok) {
+  const vadevuz::SettledStop settled(k, q);
+  StarvingObserver observer;
+  BusyCore busy(1);
+  std::chrono::steady_clock::time_point start, end;
+  std::thread summing([&] {
+    vadevuz::fpu::ResetEnvironment();
+    ok = PinThisThread(1) && SetThisThreadsNiceness(niceness);
+    start = std::chrono::steady_clock::now();
+    try {
+      benchmark::DoNotOptimize(vadevuz::SumOnThreads(k, q, &observer, &settled, layout));
+    } catch (const vadevuz::EvaluationInterrupted&) {
+    }
+    end = std::chrono::steady_clock::now();
+  });
+  if (interrupt_after.count() > 0) {
+    std::this_thread::sleep_for(interrupt_after);
+    observer.stop.store(true);
+  }
+  summing.join();
+  ok = ok && observer.moved_ok;
+  const auto from = interrupt_after.count() > 0 ? observer.stopped_at : start;
+  return std::chrono::duration<double, std::milli>(end - from).count();
+}
+
+// The long sum with its helper starved (its time against the plain run's is printed), and
+// the worst time from an interruption under the same starvation to every thread joined.
+void RunStarved(benchmark::State& state, vadevuz::ThreadLayout layout, int niceness) {
+  vadevuz::fpu::ResetEnvironment();
+  double sum_ms = 0;
+  double plain_ms = 0;
+  double worst_stop_ms = 0;
+  for (auto _ : state) {
+    const vadevuz::SettledStop settled(10, kStarvedRatio);
+    const auto plain_start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(vadevuz::SumOnThreads(10, kStarvedRatio, nullptr, &settled, layout));
+    plain_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                         plain_start)
+                   .count();
+    bool ok = false;
+    sum_ms = StarvedRun(10, kStarvedRatio, layout, niceness, std::chrono::milliseconds(0), ok);
+    for (int i = 0; ok && i < 5; ++i) {
+      worst_stop_ms = std::max(
+          worst_stop_ms, StarvedRun(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, layout,
+                                    niceness, std::chrono::milliseconds(150), ok));
+    }
+    if (!ok) {
+      state.SkipWithError("cannot pin threads or set their niceness (needs root and 2 cores)");
+      return;
+    }
+  }
+  state.counters["sum_ms"] = sum_ms;
+  state.counters["plain_ms"] = plain_ms;
+  state.counters["stop_ms"] = worst_stop_ms;
   state.counters["terms"] = 0;
 }
 
@@ -251,6 +369,16 @@ void RegisterBenchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
   }
+  // The window's threads run at niceness 10; 19 is the lowest priority there is.
+  for (const int niceness : {10, 19}) {
+    const auto layout = vadevuz::FastestLayout(10, 2);
+    if (!layout) break;
+    benchmark::RegisterBenchmark(
+        ("BM_Starved/" + LayoutName(*layout) + "/niceness:" + std::to_string(niceness)).c_str(),
+        [layout, niceness](benchmark::State& state) { RunStarved(state, *layout, niceness); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
   benchmark::RegisterBenchmark(
       "BM_Plan/10/0.99999999/Fast",
@@ -302,6 +430,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (const auto stop = run.counters.find("stop_ms"); stop != run.counters.end()) {
           stop_ms_[run.run_name.function_name] = stop->second;
         }
+        if (const auto sum = run.counters.find("sum_ms"); sum != run.counters.end()) {
+          starved_[run.run_name.function_name] = {sum->second, run.counters.at("plain_ms")};
+        }
         cases_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ns,
                                               run.GetAdjustedCPUTime() * to_ns,
                                               run.counters.at("terms")};
@@ -320,6 +451,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf(
           "  interruption with helper 1 asleep 20 ms a block, %s: threads ended in %.2f ms\n",
           LayoutName(layout).c_str(), found->second);
+    }
+    for (const auto& [name, starved] : starved_) {
+      std::printf(
+          "  %s, k=10: helper starved (core shared with a busy thread): q=0.999999 "
+          "in %.1f ms against %.1f ms plain (%.2f x); an interruption ended every thread in "
+          "%.2f ms at worst\n",
+          name.c_str(), starved.first, starved.second, starved.first / starved.second,
+          stop_ms_.at(name));
     }
     std::printf("short sums, ratio to the bare loop (the loop before the plans):\n");
     for (const auto& row : kShortSums) {
@@ -412,6 +551,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, Case> cases_;
   std::map<std::string, double> stop_ms_;
+  std::map<std::string, std::pair<double, double>> starved_;  // starved and plain ms
 };
 
 }  // namespace
