@@ -1,7 +1,5 @@
 #include "series/kernel/parallel_summation.h"
 
-#include "base/spin_pause.h"
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,6 +14,7 @@
 
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
+#include "base/prefetch.h"
 #include "base/spin_pause.h"
 #include "series/kernel/term_power.h"
 
@@ -47,6 +46,8 @@ namespace {
 //   helper that finds no room spins kRoomSpins pauses, then sleeps in progress.wait(); the summing
 //   thread wakes it when it publishes or stops.
 constexpr int kShareTerms = 2048;
+constexpr unsigned kWriteAhead = 64;  // terms: 16 cache lines
+constexpr unsigned kReadAhead = 64;
 constexpr std::uint64_t kRingBlocks = 8;
 constexpr int kRoomSpins = 4096;
 constexpr auto kSumPatience = std::chrono::microseconds(50);
@@ -90,6 +91,7 @@ struct alignas(64) Share {
 // Who forms which term of a group, for `kThreads` threads.
 template <unsigned kStepTerms, unsigned kOwnTerms, unsigned kThreads>
 struct Layout {
+  static constexpr unsigned kThreadCount = kThreads;
   static constexpr unsigned kStep = kStepTerms;
   static constexpr unsigned kOwn = kOwnTerms;
   static constexpr unsigned kPerHelper = (kStep - kOwn) / (kThreads - 1);
@@ -128,6 +130,8 @@ void FormShare(std::int32_t k, Extended q, Extended& r, std::uint64_t n, Share& 
   Extended chain = r;
   int first_small = kShareTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
+    // The summing thread read these lines a lap of the ring ago: take them over ahead.
+    PrefetchForWrite(&share.terms[(g * L::kPerHelper + kWriteAhead) % kShareTerms]);
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
       chain *= q;
       if constexpr (L::Thread(kPosition) == kHelper) {
@@ -171,6 +175,14 @@ Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
   Extended chain = r;
   std::uint64_t small = L::kBlockTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
+    if constexpr (kHelpers != Helpers::kNoneReady) {
+      // The helpers wrote these lines on their cores: fetch them ahead of the reads.
+      for (unsigned h = 0; h + 1 < L::kThreadCount; ++h) {
+        if (formed[h] != nullptr) {
+          __builtin_prefetch(&formed[h]->terms[(g * L::kPerHelper + kReadAhead) % kShareTerms]);
+        }
+      }
+    }
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
       constexpr unsigned kThread = L::Thread(kPosition);
       if constexpr (kCarriesChain) chain *= q;
@@ -430,20 +442,22 @@ class HelperThreads {
 
 }  // namespace
 
-// Measured with bench/series_bench (BM_Layout, q = 0.999999) on two cores shared with other
-// work: the fastest of 5 runs by the summing thread's CPU time, in ns a term (one thread, then the
-// layout chosen). Handing a term over (an 80-bit store and load) costs about as much as forming
-// it for small k, so there the layouts differ by little:
-//   k = 1: 2.83, 2-2-1 2.48    k = 2: 2.79, 2-4-3 2.40    k = 3: 2.92, 2-5-1 2.20
-//   k = 4: 3.13, 2-3-2 2.16    k = 5: 3.49, 2-4-3 2.34    k = 6 to 10, per run of ~5e7 terms:
-//   k = 6: 180 ms, 2-3-2 128   k = 7: 281, 2-4-3 154      k = 8: 251, 2-4-3 183
-//   k = 9: 280, 2-4-3 210      k = 10: 333, 2-4-3 253
+// Measured with bench/series_bench (BM_Layout, q = 0.999999) on the two cores of the development
+// machine, otherwise idle: the fastest of 5 runs, wall ns a term (one thread; the two layouts
+// that came first; the floor, the chain r *= q, 1.80 ns a step). Handing a term over costs about
+// as much as forming one for small k, so the helper forms a third of the terms there and half
+// for k = 9 and 10:
+//   k = 1: 2.61; 2-3-2 2.06, 2-4-3 2.16    k = 6: 3.50; 2-3-2 2.03, 2-4-3 2.31
+//   k = 2: 2.71; 2-3-2 2.06, 2-4-3 2.24    k = 7: 3.95; 2-3-2 2.10, 2-2-1 2.31
+//   k = 3: 2.67; 2-3-2 2.06, 2-2-1 2.32    k = 8: 4.35; 2-3-2 2.41, 2-2-1 2.45
+//   k = 4: 2.83; 2-3-2 2.07, 2-4-3 2.25    k = 9: 4.67; 2-2-1 2.47, 2-3-2 2.68
+//   k = 5: 3.14; 2-3-2 2.07, 2-4-3 2.32    k = 10: 5.20; 2-2-1 2.67, 2-3-2 3.14
 // Three and four threads (not measured on this machine) share the helpers' part out in turn.
 std::optional<ThreadLayout> FastestLayout(std::int32_t k, unsigned cores) {
   if (k < 1 || k > 10 || cores < 2) return std::nullopt;
   constexpr ThreadLayout kTwoThreads[] = {
-      {2, 2, 1}, {2, 4, 3}, {2, 5, 1}, {2, 3, 2}, {2, 4, 3},
-      {2, 3, 2}, {2, 4, 3}, {2, 4, 3}, {2, 4, 3}, {2, 4, 3},
+      {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2},
+      {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 2, 1}, {2, 2, 1},
   };
   const ThreadLayout two = kTwoThreads[k - 1];
   if (cores == 2) return two;

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Whole runs of vadevuz-calc on long sums against the chain's floor, in one run.
+
+For q = 0,9999999 and k = 1, 3, 6, 10 it times `vadevuz-calc --trace` (every core, the
+settled stop) from start to exit, divides by the terms it summed and by the floor: the
+dependent chain r *= q timed by series_bench (BM_Chain) just before and just after, the
+smaller of the two. It also runs each case with --full and checks the same sum bits.
+
+    bench/long_sum_ratio.py [BUILD_DIR]      (default build/release)
+"""
+import json
+import re
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+Q = "0,9999999"
+EXPONENTS = (1, 3, 6, 10)
+GOAL = 1.6
+
+
+def chain_floor_ns(bench: Path) -> float:
+    out = subprocess.run(
+        [str(bench), "--benchmark_filter=^BM_Chain$", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"][0]["per_term"] * 1e9  # seconds a step, as ns
+
+
+def traced(calc: Path, k: int, full: bool):
+    args = [str(calc), "--separator=,", "--trace"] + (["--full"] if full else []) + [Q, str(k)]
+    start = time.perf_counter()
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    seconds = time.perf_counter() - start
+    terms = int(re.search(r"terms=(\d+)", out).group(1))
+    bits = re.search(r"sum=(\S+)", out).group(1)
+    return seconds, terms, bits
+
+
+def main() -> int:
+    build = Path(sys.argv[1] if len(sys.argv) > 1 else "build/release")
+    bench, calc = build / "bench/series_bench", build / "app/vadevuz-calc"
+    before = chain_floor_ns(bench)
+    runs = {k: traced(calc, k, full=False) for k in EXPONENTS}
+    after = chain_floor_ns(bench)
+    floor = min(before, after)
+    print(f"the floor, the chain r *= q: {floor:.3f} ns a step "
+          f"(before {before:.3f}, after {after:.3f})")
+    worst = 0.0
+    same = True
+    for k, (seconds, terms, bits) in runs.items():
+        per_term = seconds * 1e9 / terms
+        ratio = per_term / floor
+        worst = max(worst, ratio)
+        _, _, full_bits = traced(calc, k, full=True)
+        same = same and full_bits == bits
+        print(f"  q={Q} k={k:<2} {seconds:7.3f} s  {terms:>11} terms  {per_term:.3f} ns/term "
+              f"({ratio:.2f} x floor)  sum {bits}  --full {'same' if full_bits == bits else 'DIFFERENT: ' + full_bits}")
+    print(f"worst {worst:.2f} x the floor (goal {GOAL}); sums as --full: {'yes' if same else 'NO'}")
+    return 0 if same else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
