@@ -8,7 +8,6 @@ smaller of the two. It also runs each case with --full and checks the same sum b
 
     bench/long_sum_ratio.py [BUILD_DIR]      (default build/release)
 """
-import json
 import re
 import subprocess
 import sys
@@ -21,10 +20,9 @@ GOAL = 1.6
 
 
 def chain_floor_ns(bench: Path) -> float:
-    out = subprocess.run(
-        [str(bench), "--benchmark_filter=^BM_Chain$", "--benchmark_format=json"],
-        check=True, capture_output=True, text=True).stdout
-    return json.loads(out)["benchmarks"][0]["per_term"] * 1e9  # seconds a step, as ns
+    out = subprocess.run([str(bench), "--benchmark_filter=BM_Chain"],
+                         check=True, capture_output=True, text=True).stdout
+    return float(re.search(r"the chain r \*= q: ([0-9.]+) ns a step", out).group(1))
 
 
 def traced(calc: Path, k: int, full: bool):
