@@ -19,10 +19,23 @@ EXPONENTS = (1, 3, 6, 10)
 GOAL = 1.6
 
 
+def bench_output(args) -> str:
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    return re.sub(r"\x1b\[[0-9;]*m", "", out)  # the reporter colours its lines
+
+
 def chain_floor_ns(bench: Path) -> float:
-    out = subprocess.run([str(bench), "--benchmark_filter=BM_Chain"],
-                         check=True, capture_output=True, text=True).stdout
+    out = bench_output([str(bench), "--benchmark_filter=BM_Chain"])
     return float(re.search(r"the chain r \*= q: ([0-9.]+) ns a step", out).group(1))
+
+
+def one_thread_ms_on(bench: Path, cpu: int) -> float:
+    """k = 10 on one thread pinned to `cpu`: a loop bound by the multiplier's throughput, which
+    slows down when the host runs another busy thread on the same physical core (the chain, bound
+    by latency, does not show that)."""
+    out = bench_output(["taskset", "-c", str(cpu), str(bench),
+                        "--benchmark_filter=BM_Plan/10/0.999999/OneThread"])
+    return float(re.search(r"OneThread\S*_median\s+([0-9.]+) ms", out).group(1))
 
 
 def traced(calc: Path, k: int, full: bool):
@@ -38,12 +51,16 @@ def traced(calc: Path, k: int, full: bool):
 def main() -> int:
     build = Path(sys.argv[1] if len(sys.argv) > 1 else "build/release")
     bench, calc = build / "bench/series_bench", build / "app/vadevuz-calc"
+    cores = {cpu: one_thread_ms_on(bench, cpu) for cpu in (0, 1)}
     before = chain_floor_ns(bench)
     runs = {k: traced(calc, k, full=False) for k in EXPONENTS}
     after = chain_floor_ns(bench)
     floor = min(before, after)
     print(f"the floor, the chain r *= q: {floor:.3f} ns a step "
           f"(before {before:.3f}, after {after:.3f})")
+    print("one thread, k=10 q=0.999999, pinned: " +
+          ", ".join(f"core {cpu} {ms:.0f} ms" for cpu, ms in cores.items()) +
+          " (a core the host shares with another busy thread is slower)")
     worst = 0.0
     same = True
     for k, (seconds, terms, bits) in runs.items():
