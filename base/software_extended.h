@@ -317,6 +317,9 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
 // the same flags: precision when any step was inexact), for 1 <= n < 2^63 and 1 <= k <= 10. The
 // powers stay normal, so the steps need none of operator*'s checks and keep the significand and
 // the exponent apart until the end; while n^2 < 2^64 the first step is an exact integer square.
+// Each step rounds half up; the rare steps where that is not enough (a tie, to go to even, and a
+// carry out of the significand) are noted, and then the power is formed again by operator*:
+// the steps keep their chain short.
 [[gnu::always_inline]] inline SoftwareExtended PowerOfWhole(std::uint64_t n, std::int32_t k) {
   __extension__ typedef unsigned __int128 Product;
   const int index_shift = __builtin_clzll(n);
@@ -333,6 +336,7 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     j = 2;
   }
   std::uint64_t lost = 0;  // nonzero when a step was inexact
+  bool redo = false;       // a step that rounding half up got wrong
   for (; j < k; ++j) {
     // Both significands have their leading bit set: the product is in [2^126, 2^128).
     const Product product = Product{power} * index;
@@ -347,13 +351,14 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     }
     exponent += index_exponent + top;
     lost |= low;
-    // To nearest: half up, then a tie (rare) back to even. All ones rounded up wrap to 0.
     power = high + (low >> 63);
-    if (low == kLeadingBit) [[unlikely]] power &= ~std::uint64_t{1};
-    if (power == 0) {  // all ones rounded up: the next power of two
-      power = kLeadingBit;
-      ++exponent;
-    }
+    redo |= (low == kLeadingBit) | (power == 0);
+  }
+  if (redo) [[unlikely]] {
+    const SoftwareExtended whole(n);
+    SoftwareExtended p = whole;
+    for (std::int32_t i = 1; i < k; ++i) p = p * whole;
+    return p;
   }
   if (lost != 0) software_fpu::detail::RaiseOnce(software_fpu::kPrecisionFlag);
   return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + exponent), power);
