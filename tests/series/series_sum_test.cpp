@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
+#include "series/kernel/term_power.h"
 #include "tests/support/bits.h"
 #include "tests/support/fpu_fixture.h"
 
@@ -52,6 +53,32 @@ TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
     ExpectSameBits(result.sum, row.sum);
     ExpectSameBits(EvaluateSeries(row.k, row.q).sum, row.sum);
     ExpectSameBits(SeriesSum(row.k, row.q), row.sum);
+  }
+}
+
+// n^k as the kernel forms it (an exact integer square, or the software type's own loop) against
+// the plain chain of multiplications p *= n: the same bits and the same inexact flag, at the
+// widths where the square stops being exact and around them.
+TEST_F(SeriesSumTest, PowerOfIndexIsTheChainOfMultiplications) {
+  const std::uint64_t kIndices[] = {2,          3,          1000003,    0x7FFFFFFF, 0xFFFFFFFF,
+                                    0x100000000, 0x100000001, 3037000499, 3037000500,
+                                    0x123456789ABCDEF, (std::uint64_t{1} << 62) + 1,
+                                    (std::uint64_t{1} << 63) - 1};
+  constexpr std::uint16_t kPrecisionFlag = 0x0020;  // the status word's inexact flag
+  for (const std::uint64_t n : kIndices) {
+    for (std::int32_t k = 1; k <= 10; ++k) {
+      SCOPED_TRACE(std::to_string(n) + "^" + std::to_string(k));
+      fpu::ClearFlags();
+      const Extended index = static_cast<Extended>(static_cast<std::int64_t>(n));
+      Extended chain = index;
+      for (std::int32_t j = 1; j < k; ++j) chain *= index;
+      const std::uint16_t chain_flags = fpu::StatusWordAfter(chain) & kPrecisionFlag;
+      fpu::ClearFlags();
+      const Extended power = PowerOfIndex(n, k);
+      const std::uint16_t power_flags = fpu::StatusWordAfter(power) & kPrecisionFlag;
+      ExpectSameBits(power, chain);
+      EXPECT_EQ(power_flags, chain_flags);
+    }
   }
 }
 
