@@ -317,9 +317,9 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
 // the same flags: precision when any step was inexact), for 1 <= n < 2^63 and 1 <= k <= 10. The
 // powers stay normal, so the steps need none of operator*'s checks and keep the significand and
 // the exponent apart until the end; while n^2 < 2^64 the first step is an exact integer square.
-// Each step rounds half up; the rare steps where that is not enough (a tie, to go to even, and a
-// carry out of the significand) are noted, and then the power is formed again by operator*:
-// the steps keep their chain short.
+// Each step rounds half up. The rare steps where that is not enough (a tie, to go to even; a
+// carry out of the significand, which leaves 0 there for good) leave the loop, and the power is
+// formed again by operator*: the steps keep their chain, and the loop its body, short.
 [[gnu::always_inline]] inline SoftwareExtended PowerOfWhole(std::uint64_t n, std::int32_t k) {
   __extension__ typedef unsigned __int128 Product;
   const int index_shift = __builtin_clzll(n);
@@ -335,8 +335,8 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     exponent = 63 - shift;
     j = 2;
   }
+  exponent += (k - j) * index_exponent;
   std::uint64_t lost = 0;  // nonzero when a step was inexact
-  bool redo = false;       // a step that rounding half up got wrong
   for (; j < k; ++j) {
     // Both significands have their leading bit set: the product is in [2^126, 2^128).
     const Product product = Product{power} * index;
@@ -344,17 +344,17 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     auto low = static_cast<std::uint64_t>(product);
     // Shifted left by one when its top bit is clear. A branch: the predictor guesses it well
     // enough, and a guess keeps the next product from waiting (a select measured slower).
-    const bool top = (high >> 63) != 0;
-    if (!top) {
+    const std::uint64_t top = high >> 63;
+    if (top == 0) {
       high = (high << 1) | (low >> 63);
       low <<= 1;
     }
-    exponent += index_exponent + top;
+    exponent += static_cast<int>(top);
     lost |= low;
+    if (low == kLeadingBit) [[unlikely]] break;
     power = high + (low >> 63);
-    redo |= (low == kLeadingBit) | (power == 0);
   }
-  if (redo) [[unlikely]] {
+  if (j < k || power == 0) [[unlikely]] {
     const SoftwareExtended whole(n);
     SoftwareExtended p = whole;
     for (std::int32_t i = 1; i < k; ++i) p = p * whole;

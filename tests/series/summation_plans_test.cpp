@@ -156,6 +156,18 @@ int ThreadsOfThisProcess() {
   return count;
 }
 
+// The threads of this process once those that have been joined are gone: the kernel wakes a
+// joining thread before it takes the exiting one out of /proc, so the count may lag a little.
+// A thread that is still running (not joined) keeps it up for the whole wait.
+int ThreadsOfThisProcessAfterJoins(int expected) {
+  int count = ThreadsOfThisProcess();
+  for (int i = 0; i < 100 && count != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    count = ThreadsOfThisProcess();
+  }
+  return count;
+}
+
 class StopAfter final : public SummationObserver {
  public:
   explicit StopAfter(int calls) : calls_left_(calls) {}
@@ -182,12 +194,12 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
                  EvaluationInterrupted);
     EXPECT_GT(observer.last_terms, 0u);
     EXPECT_LT(observer.last_terms, 100'000u);
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(ThreadsOfThisProcessAfterJoins(before), before);
   }
   StopAfter observer(3);
   EXPECT_THROW(EvaluateSeries(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer),
                EvaluationInterrupted);
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  EXPECT_EQ(ThreadsOfThisProcessAfterJoins(before), before);
 }
 
 // The sum of the terms with index up to `last`, as the specified loop forms them, and the last
@@ -314,7 +326,7 @@ TEST_F(SummationPlansTest, InterruptionWithALateHelperIsPrompt) {
     EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, threads),
                  EvaluationInterrupted);
     EXPECT_LT(SecondsSince(observer.stopped_at), 0.25);
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(ThreadsOfThisProcessAfterJoins(before), before);
   }
 }
 
