@@ -161,6 +161,9 @@ namespace software_fpu::detail {
 
 SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
 SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b);
+// n^k by operator*, for the rare powers PowerOfWhole's steps cannot round alone; out of line,
+// so that the kernels' unrolled loops carry only the call.
+[[gnu::cold]] SoftwareExtended PowerByMultiplying(std::uint64_t n, std::int32_t k);
 
 enum class Order { kLess, kEqual, kGreater, kUnordered };
 // The order of a and b as the x87's compares find it: a NaN is unordered and raises invalid
@@ -354,12 +357,7 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     if (low == kLeadingBit) [[unlikely]] break;
     power = high + (low >> 63);
   }
-  if (j < k || power == 0) [[unlikely]] {
-    const SoftwareExtended whole(n);
-    SoftwareExtended p = whole;
-    for (std::int32_t i = 1; i < k; ++i) p = p * whole;
-    return p;
-  }
+  if (j < k || power == 0) [[unlikely]] return software_fpu::detail::PowerByMultiplying(n, k);
   if (lost != 0) software_fpu::detail::RaiseOnce(software_fpu::kPrecisionFlag);
   return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + exponent), power);
 }
