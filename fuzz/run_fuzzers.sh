@@ -3,7 +3,8 @@
 # runs each for a bounded time, starting from its seed corpus in fuzz/corpus/<target>/. Fails
 # when any target finds an input that breaks a property, crashes, leaks or runs longer than
 # the time limit; the input is kept in build/fuzz/runs/<target>/artifacts/.
-#   FUZZ_SECONDS  time per target (default 30)
+#   FUZZ_SECONDS  time per target (default 30); software_extended gets twice as long, so that
+#                 it compares well over 10^8 operations at the default (about 2 million a second)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,17 +21,19 @@ summary=()
 for target in "${targets[@]}"; do
   work=$runs/$target
   mkdir -p "$work/corpus" "$work/artifacts"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4200
+  target_seconds=$seconds
+  if [[ $target == software_extended ]]; then target_seconds=$((2 * seconds)); fi
+  options=(-max_total_time="$target_seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4200
            -print_final_stats=1 -artifact_prefix="$work/artifacts/")
   if [[ -f fuzz/dict/$target.dict ]]; then options+=(-dict="fuzz/dict/$target.dict"); fi
-  echo "fuzz: running $target for ${seconds}s"
+  echo "fuzz: running $target for ${target_seconds}s"
   # New inputs go to the scratch corpus (the first folder); the seeds stay untouched.
   if build/fuzz/fuzz/${target}_fuzzer "${options[@]}" "$work/corpus" "fuzz/corpus/$target" \
       >"$work/log" 2>&1; then
     inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
     # A target that runs many operations per input prints their count at exit.
     operations=$(sed -n 's/^operations: *//p' "$work/log")
-    summary+=("fuzz $target: passed, ${inputs:-?} inputs${operations:+ ($operations operations)} in ${seconds}s, no finding")
+    summary+=("fuzz $target: passed, ${inputs:-?} inputs${operations:+ ($operations operations)} in ${target_seconds}s, no finding")
   else
     summary+=("fuzz $target: FAILED, see $work/log and $work/artifacts/")
     echo "fuzz: $target found a fault; the end of its log:"
