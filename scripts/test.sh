@@ -21,7 +21,7 @@ build() {  # PRESET
   cmake --preset "$1" && cmake --build --preset "$1"
 }
 
-scripts/setup.sh
+timed "setup" scripts/setup.sh
 for preset in release asan software arm64; do
   timed "build $preset" build "$preset"
 done
@@ -29,7 +29,8 @@ done
 status=0
 fuzz_log=$(mktemp)
 trap 'rm -f "$fuzz_log"' EXIT
-fuzz/run_fuzzers.sh 2>&1 | tee "$fuzz_log" || status=1
+timed "fuzz (build and run)" bash -o pipefail -c 'fuzz/run_fuzzers.sh 2>&1 | tee "$1"' _ "$fuzz_log" \
+  || status=1
 
 declare -A summary
 for preset in release asan software arm64; do

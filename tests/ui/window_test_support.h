@@ -88,7 +88,16 @@ bool WaitForEvaluation(const Form& form, int ms = 10000) {
   return !form.EvaluationRunning();
 }
 
+// Shows a window and waits until it is on the screen and, with `activate`, the active window;
+// false when either did not happen in time.
 [[nodiscard]] bool ShowWindow(QWidget& window, bool activate);
+
+// The desktop settings that change the window's looks and sizes are not the tests': they are
+// cleared before the toolkit starts.
+void ClearDesktopSettings();
+
+// The style whose colours and metrics the tests assert on.
+bool UseTestedStyle();
 
 // The base of the suites that test the main window: before each test the program's
 // floating-point environment, "." as the decimal separator and a new window, shown (and
@@ -133,31 +142,6 @@ inline QStringList ToolTipAndDescription(QWidget& widget) {
           accessible != nullptr ? accessible->text(QAccessible::Description) : QStringLiteral("?")};
 }
 inline QStringList Described(const QString& text) { return {text, text, text}; }
-
-}  // namespace vadevuz::testing
-
-namespace vadevuz::testing {
-
-// The desktop settings that change the window's looks and sizes are not the tests': they are
-// cleared before the toolkit starts.
-inline void ClearDesktopSettings() {
-  for (const char* name : {"QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR",
-                           "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"})
-    qunsetenv(name);
-}
-
-// Shows a window and waits until it is on the screen and, with `activate`, the active window;
-// false when either did not happen in time.
-[[nodiscard]] inline bool ShowWindow(QWidget& window, bool activate) {
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return false;
-  if (!activate) return true;
-  window.activateWindow();
-  return QTest::qWaitForWindowActive(&window);
-}
-
-// The style whose colours and metrics the tests assert on.
-inline bool UseTestedStyle() { return QApplication::setStyle(QStringLiteral("Fusion")) != nullptr; }
 
 }  // namespace vadevuz::testing
 
