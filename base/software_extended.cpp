@@ -206,13 +206,6 @@ SoftwareExtended software_fpu::detail::Multiply(SoftwareExtended x, SoftwareExte
                          static_cast<std::uint64_t>(product));
 }
 
-SoftwareExtended software_fpu::detail::PowerByMultiplying(std::uint64_t n, std::int32_t k) {
-  const SoftwareExtended whole(n);
-  SoftwareExtended p = whole;
-  for (std::int32_t i = 1; i < k; ++i) p = p * whole;
-  return p;
-}
-
 SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
   const ExtendedBits a = x.Bits();
   const ExtendedBits b = y.Bits();

@@ -161,9 +161,6 @@ namespace software_fpu::detail {
 
 SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
 SoftwareExtended Multiply(SoftwareExtended a, SoftwareExtended b);
-// n^k by operator*, for the rare powers PowerOfWhole's steps cannot round alone; out of line,
-// so that the kernels' unrolled loops carry only the call.
-[[gnu::cold]] SoftwareExtended PowerByMultiplying(std::uint64_t n, std::int32_t k);
 
 enum class Order { kLess, kEqual, kGreater, kUnordered };
 // The order of a and b as the x87's compares find it: a NaN is unordered and raises invalid
@@ -174,6 +171,25 @@ Order Compare(SoftwareExtended a, SoftwareExtended b, bool signalling);
 // A raised flag is usually raised already: test before writing.
 inline void RaiseOnce(std::uint16_t flag) {
   if ((sticky_flags & flag) == 0) sticky_flags |= flag;
+}
+
+// a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
+// bits, shifted left by one when its top bit is clear; returns 1 when it was not. A branch: the
+// predictor guesses it well enough, and a guess keeps a chain of products from waiting (a select
+// measured slower).
+[[gnu::always_inline]] inline std::uint64_t NormalizedProduct(std::uint64_t a, std::uint64_t b,
+                                                              std::uint64_t& high,
+                                                              std::uint64_t& low) {
+  __extension__ typedef unsigned __int128 Product;
+  const Product product = Product{a} * b;
+  high = static_cast<std::uint64_t>(product >> 64);
+  low = static_cast<std::uint64_t>(product);
+  const std::uint64_t top = high >> 63;
+  if (top == 0) {
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+  }
+  return top;
 }
 
 // True for the biased exponent of a normal value.
@@ -301,14 +317,11 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
   const unsigned ea = a.SignExponent() & kExponentField;
   const unsigned eb = b.SignExponent() & kExponentField;
   if (NormalExponent(ea) && NormalExponent(eb)) {
-    __extension__ typedef unsigned __int128 Product;
-    const Product product = Product{a.Significand()} * b.Significand();
-    // The product of two leading bits is in [2^126, 2^128): one bit of normalisation at most.
-    const bool top = (product >> 127) != 0;
-    const Product normalized = top ? product : product << 1;
-    const auto high = static_cast<std::uint64_t>(normalized >> 64);
-    const auto low = static_cast<std::uint64_t>(normalized);
-    const int exponent = static_cast<int>(ea + eb) - kExponentBias + top;
+    std::uint64_t high;
+    std::uint64_t low;
+    const std::uint64_t top =
+        software_fpu::detail::NormalizedProduct(a.Significand(), b.Significand(), high, low);
+    const int exponent = static_cast<int>(ea + eb + top) - kExponentBias;
     const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
     SoftwareExtended result;
     if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;
@@ -316,50 +329,87 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
   return software_fpu::detail::Multiply(a, b);
 }
 
-// n^k as k - 1 multiplications from n, each rounded as operator* rounds it (the same bits and
-// the same flags: precision when any step was inexact), for 1 <= n < 2^63 and 1 <= k <= 10. The
-// powers stay normal, so the steps need none of operator*'s checks and keep the significand and
-// the exponent apart until the end; while n^2 < 2^64 the first step is an exact integer square.
-// Each step rounds half up. The rare steps where that is not enough (a tie, to go to even; a
-// carry out of the significand, which leaves 0 there for good) leave the loop, and the power is
-// formed again by operator*: the steps keep their chain, and the loop its body, short.
-[[gnu::always_inline]] inline SoftwareExtended PowerOfWhole(std::uint64_t n, std::int32_t k) {
-  __extension__ typedef unsigned __int128 Product;
-  const int index_shift = __builtin_clzll(n);
-  const std::uint64_t index = n << index_shift;  // n's significand
-  const int index_exponent = 63 - index_shift;   // n = index * 2^(index_exponent - 63)
-  std::uint64_t power = index;
-  int exponent = index_exponent;
+namespace software_fpu::detail {
+
+// high + low / 2^64, high's leading bit set, rounded to nearest even into 64 bits: 1 added to
+// `exponent` when rounding carries out of them. Rounds half up first, then mends the rare tie
+// and carry in branches that a chain of such steps does not wait for.
+[[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high, std::uint64_t low,
+                                                               int& exponent) {
+  std::uint64_t rounded = high + (low >> 63);
+  if (low == kLeadingBit) [[unlikely]] rounded = high + (high & 1);
+  if (rounded == 0) [[unlikely]] {
+    rounded = kLeadingBit;
+    ++exponent;
+  }
+  return rounded;
+}
+
+// a * b rounded to nearest even, for significands with their leading bit set: the significand,
+// with what the product's size and the rounding add to `exponent` (0 to 2), and the bits rounded
+// off or-ed into `lost`.
+[[gnu::always_inline]] inline std::uint64_t MultiplyRounded(std::uint64_t a, std::uint64_t b,
+                                                            int& exponent, std::uint64_t& lost) {
+  std::uint64_t high;
+  std::uint64_t low;
+  exponent += static_cast<int>(NormalizedProduct(a, b, high, low));
+  lost |= low;
+  return RoundedSignificand(high, low, exponent);
+}
+
+// n^k's significand and exponent by k - 1 multiplications from n, each rounded as operator*
+// rounds it, for 1 <= n < 2^63 and 1 <= k <= 10: n^k = significand * 2^(exponent - 63), with
+// the bits each step rounded off or-ed into `lost` (nonzero when a step was inexact). The powers
+// stay normal, so the steps need none of operator*'s checks and keep the significand and the
+// exponent apart; while n^2 < 2^64 the first step is an exact integer square.
+// For kLanes indices at once, ascending, their steps side by side: one power's chain of
+// dependent products then overlaps the others'.
+template <int kLanes>
+[[gnu::always_inline]] inline void PowerSteps(const std::uint64_t (&n)[kLanes], std::int32_t k,
+                                              std::uint64_t (&significand)[kLanes],
+                                              int (&exponent)[kLanes],
+                                              std::uint64_t (&lost)[kLanes]) {
+  std::uint64_t index[kLanes];  // n's significand
+  int index_exponent[kLanes];   // n = index * 2^(index_exponent - 63)
+  for (int l = 0; l < kLanes; ++l) {
+    const int index_shift = __builtin_clzll(n[l]);
+    index[l] = n[l] << index_shift;
+    index_exponent[l] = 63 - index_shift;
+    significand[l] = index[l];
+    exponent[l] = k * index_exponent[l];
+  }
   std::int32_t j = 1;
-  if (k > 1 && n <= 0xFFFFFFFF) {
-    const std::uint64_t square = n * n;
-    const int shift = __builtin_clzll(square);
-    power = square << shift;
-    exponent = 63 - shift;
+  // The first step exact in integers (the same bits as the rounded step, which loses nothing).
+  if (k > 1 && n[kLanes - 1] <= 0xFFFFFFFF) {
+    for (int l = 0; l < kLanes; ++l) {
+      const std::uint64_t square = n[l] * n[l];
+      const int shift = __builtin_clzll(square);
+      significand[l] = square << shift;
+      exponent[l] += 63 - shift - 2 * index_exponent[l];
+    }
     j = 2;
   }
-  exponent += (k - j) * index_exponent;
-  std::uint64_t lost = 0;  // nonzero when a step was inexact
   for (; j < k; ++j) {
-    // Both significands have their leading bit set: the product is in [2^126, 2^128).
-    const Product product = Product{power} * index;
-    auto high = static_cast<std::uint64_t>(product >> 64);
-    auto low = static_cast<std::uint64_t>(product);
-    // Shifted left by one when its top bit is clear. A branch: the predictor guesses it well
-    // enough, and a guess keeps the next product from waiting (a select measured slower).
-    const std::uint64_t top = high >> 63;
-    if (top == 0) {
-      high = (high << 1) | (low >> 63);
-      low <<= 1;
+#pragma GCC unroll 4
+    for (int l = 0; l < kLanes; ++l) {
+      significand[l] = MultiplyRounded(significand[l], index[l], exponent[l], lost[l]);
     }
-    exponent += static_cast<int>(top);
-    lost |= low;
-    if (low == kLeadingBit) [[unlikely]] break;
-    power = high + (low >> 63);
   }
-  if (j < k || power == 0) [[unlikely]] return software_fpu::detail::PowerByMultiplying(n, k);
-  if (lost != 0) software_fpu::detail::RaiseOnce(software_fpu::kPrecisionFlag);
-  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + exponent), power);
+}
+
+}  // namespace software_fpu::detail
+
+// n^k by the steps of PowerSteps: the same bits and the same flags as k - 1 operator*s
+// (precision when any step was inexact).
+[[gnu::always_inline]] inline SoftwareExtended PowerOfWhole(std::uint64_t n, std::int32_t k) {
+  const std::uint64_t index[1] = {n};
+  std::uint64_t significand[1];
+  int exponent[1];
+  std::uint64_t lost[1] = {0};
+  software_fpu::detail::PowerSteps(index, k, significand, exponent, lost);
+  if (lost[0] != 0) software_fpu::detail::RaiseOnce(software_fpu::kPrecisionFlag);
+  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + exponent[0]),
+                                    significand[0]);
 }
 
 }  // namespace vadevuz

@@ -1,6 +1,6 @@
 // The extended format in software against the x87, in one run: the dependent chain r *= q and
-// the series loop of the kernel (p = n^k as each type's kernel forms it, t = p * r,
-// sum += t, until |t| < the stop threshold), written once on a template type. After the
+// the kernel's series loop on one thread (AddTerms: p = n^k, t = p * r, sum += t, until
+// |t| < the stop threshold) on each type, the software type's own loop where it applies. After the
 // benchmarks it prints each case's software/x87 time ratio.
 //
 //     build/release/bench/software_extended_bench [--benchmark_repetitions=3]
@@ -18,7 +18,8 @@
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 #include "base/software_extended.h"
-#include "series/kernel/term_power.h"
+#include "series/kernel/series_sum.h"
+#include "series/kernel/term_run.h"
 
 namespace {
 
@@ -49,42 +50,20 @@ SoftwareExtended Make<SoftwareExtended>(long double value) {
 vadevuz::ExtendedBits BitsOfReal(long double x) { return vadevuz::BitsOf(x); }
 vadevuz::ExtendedBits BitsOfReal(SoftwareExtended x) { return x.Bits(); }
 
-using std::fabs;
-using vadevuz::fabs;
-
 template <typename Real>
 [[gnu::noinline]] Real Chain(Real r, Real q, int steps) {
   for (int i = 0; i < steps; ++i) r *= q;
   return r;
 }
 
-// n^k as each type's kernel forms it.
-template <typename Real>
-Real Power(std::uint64_t n, std::int32_t k);
-template <>
-[[gnu::always_inline]] inline long double Power<long double>(std::uint64_t n, std::int32_t k) {
-  return vadevuz::PowerOfIndex(n, k);
-}
-template <>
-[[gnu::always_inline]] inline SoftwareExtended Power<SoftwareExtended>(std::uint64_t n,
-                                                                       std::int32_t k) {
-  return vadevuz::PowerOfWhole(n, k);
-}
-
+// The kernel's loop on one thread, a run of terms at a time as the kernel runs it.
 template <typename Real>
 [[gnu::noinline]] Real Series(std::int32_t k, Real q, Real threshold, std::uint64_t& terms) {
-  Real r = 1;
-  Real sum = 0;
-  std::uint64_t n = 0;
-  for (;;) {
-    ++n;
-    const Real t = Power<Real>(n, k) * r;
-    sum += t;
-    if (fabs(t) < threshold) break;
-    r *= q;
+  vadevuz::TermRun<Real> run{1, Real(1), Real(1), Real(1)};
+  while (!vadevuz::AddTerms(k, q, threshold, vadevuz::kTermsPerCheck, run)) {
   }
-  terms = n;
-  return sum;
+  terms = run.n;
+  return run.sum;
 }
 
 // Results of both types, to check that they agree bit for bit.

@@ -10,7 +10,7 @@
 #include "series/kernel/parallel_summation.h"
 #include "series/kernel/settled_stop.h"
 #include "series/kernel/term_estimate.h"
-#include "series/kernel/term_power.h"
+#include "series/kernel/term_run.h"
 
 namespace vadevuz {
 namespace {
@@ -27,29 +27,17 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
   // Made at the first block end: a sum shorter than a block does not pay for it.
   std::optional<SettledStop> settled;
   // The first term is 1^k * q^0 = 1 exactly and never stops the summation.
-  std::uint64_t n = 1;
-  Extended r = 1.0_ext;
-  Extended sum = 1.0_ext;
-  Extended t = 1.0_ext;
+  TermRun<Extended> run{1, 1.0_ext, 1.0_ext, 1.0_ext};
   for (;;) {
-    for (int i = 0; i < kTermsPerCheck; ++i) {
-      ++n;
-      const Extended p = PowerOfIndex(n, k);
-      r *= q;
-      t = p * r;
-      sum += t;
-      if (fabs(t) < kStopThreshold) {
-        fpu::CheckFaults(sum);
-        return {sum, n};
-      }
-    }
+    const bool small = AddTerms(k, q, kStopThreshold, kTermsPerCheck, run);
     // An infinity or NaN never meets the stopping test, so this check also ends a faulted run.
-    fpu::CheckFaults(sum);
+    fpu::CheckFaults(run.sum);
+    if (small) return {run.sum, run.n};
     if (settle) {
       if (!settled) settled.emplace(k, q);
-      if (settled->Holds(n, sum, t)) return {sum, n};
+      if (settled->Holds(run.n, run.sum, run.t)) return {run.sum, run.n};
     }
-    if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
+    if (observer != nullptr && !observer->KeepGoing(run.n)) throw EvaluationInterrupted();
   }
 }
 

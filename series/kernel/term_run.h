@@ -1,0 +1,64 @@
+#pragma once
+// The series' loop on one thread, a run of terms at a time: p = n^k, r *= q, t = p * r,
+// sum += t, until the first term below the stopping threshold, which is still added.
+// Written on the real type, so that the x87's loop and the software type's can be timed side by
+// side in one program.
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+#include "base/software_extended.h"
+#include "series/kernel/term_power.h"
+
+namespace vadevuz {
+
+// The loop's state between two runs of terms.
+template <typename Real>
+struct TermRun {
+  std::uint64_t n;  // the index of the last term added
+  Real r;           // q^(n-1)
+  Real sum;
+  Real t;  // the last term added
+};
+
+// The software type's own loop (software_term_run.cpp), with the same bits and flags as the
+// operators' loop below, for 0 < q < 1 with every value it meets positive and normal. Returns
+// empty, with `run` and the flags untouched, when q or the run is not in that case or a value
+// leaves the normal range: the operators then form those terms.
+std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
+                                       SoftwareExtended threshold, int count,
+                                       TermRun<SoftwareExtended>& run);
+
+// Forms and adds the terms n + 1, n + 2, ... of `run`: `count` of them (at least 1), or up to the
+// first with |t| < threshold, and then returns true.
+template <typename Real>
+[[gnu::always_inline]] inline bool AddTerms(std::int32_t k, Real q, Real threshold, int count,
+                                            TermRun<Real>& run) {
+  if constexpr (std::is_same_v<Real, SoftwareExtended>) {
+    if (const std::optional<bool> small = AddTermsInSoftware(k, q, threshold, count, run)) {
+      return *small;
+    }
+  }
+  // In locals, so that they stay in registers.
+  std::uint64_t n = run.n;
+  Real r = run.r;
+  Real sum = run.sum;
+  Real t = run.t;
+  bool small = false;
+  for (int i = 0; i < count; ++i) {
+    ++n;
+    const Real p = PowerOfIndex<Real>(n, k);
+    r *= q;
+    t = p * r;
+    sum += t;
+    if (fabs(t) < threshold) {
+      small = true;
+      break;
+    }
+  }
+  run = {n, r, sum, t};
+  return small;
+}
+
+}  // namespace vadevuz

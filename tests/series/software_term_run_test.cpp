@@ -1,0 +1,91 @@
+// The series' loop on the software type (its own loop where it applies, the operators where it
+// does not) against the same loop on the x87, run by run: the index, the bits of the power of q,
+// the sum and the last term, the end at the threshold, and the flags.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "base/extended_bits.h"
+#include "base/fpu_environment.h"
+#include "base/software_extended.h"
+#include "series/kernel/series_sum.h"
+#include "series/kernel/term_run.h"
+
+namespace vadevuz {
+namespace {
+
+constexpr ExtendedBits Scaled(int e, std::uint64_t significand = kLeadingBit) {
+  return ExtendedBits{static_cast<std::uint16_t>(kExponentBias + e), significand};
+}
+constexpr ExtendedBits Negated(ExtendedBits x) {
+  return ExtendedBits{static_cast<std::uint16_t>(x.sign_exponent ^ kSignBit), x.significand};
+}
+
+long double OnHardware(ExtendedBits x) { return FromBits(x.sign_exponent, x.significand); }
+SoftwareExtended InSoftware(ExtendedBits x) {
+  return SoftwareExtended::FromBits(x.sign_exponent, x.significand);
+}
+
+struct RunCase {
+  const char* what;
+  std::int32_t k;
+  ExtendedBits q;
+  int count;  // terms per run
+  // The state the first run starts from.
+  std::uint64_t n;
+  ExtendedBits r;
+  ExtendedBits sum;
+  int runs;  // at most
+};
+
+constexpr ExtendedBits kOne = Scaled(0);
+constexpr ExtendedBits kNearOne = Scaled(-1, 0xFFFFDE7210BE9000);  // about 0.999999
+
+const RunCase kRunCases[] = {
+    // From the first term: terms above the sum at first, ties in n^k (85^10 has 65 bits).
+    {"long sum from its start", 10, kNearOne, 256, 1, kOne, kOne, 400},
+    {"k = 1", 1, Scaled(-1, 0xE666666666666800), 256, 1, kOne, kOne, 1000},
+    {"short sum to its end", 3, Scaled(-1), 256, 1, kOne, kOne, 10},
+    {"odd run length", 7, Scaled(-1, 0xF000000000000000), 7, 1, kOne, kOne, 2000},
+    // n^2 leaves 64 bits between the two powers formed side by side.
+    {"across n = 2^32", 4, Scaled(-1, 0xFFFFFFFFFFF00000), 256, 0xFFFFFFFF - 101,
+     Scaled(-140, 0xC000000000000001), Scaled(40, 0x8000000000000001), 4},
+    // Terms of about 2^-21 far below the sum: aligned 63 places apart, then 64, where the sum
+    // carries out of its significand, then 65.
+    {"tail of a sum", 2, Scaled(-1, 0xFFFFFFFFFFFFF000), 256, 1'000'000, Scaled(-60),
+     Scaled(42, 0xFFFFFFFFFFFFF000), 40},
+    // Outside the software loop's case: the operators' loop, the same bits and flags.
+    {"negative ratio", 7, Negated(Scaled(-1, 0xE666666666666800)), 256, 1, kOne, kOne, 100},
+    {"zero ratio", 5, ExtendedBits{0, 0}, 256, 1, kOne, kOne, 2},
+};
+
+TEST(SoftwareTermRunTest, RunsMatchTheX87Loop) {
+  const ExtendedBits threshold = BitsOf(kStopThreshold);
+  for (const RunCase& c : kRunCases) {
+    SCOPED_TRACE(c.what);
+    fpu::ResetEnvironment();
+    software_fpu::ClearStatusFlags();
+    fpu::ClearFlags();
+    TermRun<long double> hardware{c.n, OnHardware(c.r), OnHardware(c.sum), OnHardware(c.sum)};
+    TermRun<SoftwareExtended> software{c.n, InSoftware(c.r), InSoftware(c.sum), InSoftware(c.sum)};
+    bool ended = false;
+    for (int run = 0; run < c.runs && !ended; ++run) {
+      ended = AddTerms(c.k, OnHardware(c.q), OnHardware(threshold), c.count, hardware);
+      const bool software_ended =
+          AddTerms(c.k, InSoftware(c.q), InSoftware(threshold), c.count, software);
+      ASSERT_EQ(ended, software_ended) << "run " << run;
+      ASSERT_EQ(hardware.n, software.n) << "run " << run;
+      ASSERT_EQ(BitsOf(hardware.r), software.r.Bits()) << "n = " << hardware.n;
+      ASSERT_EQ(BitsOf(hardware.sum), software.sum.Bits()) << "n = " << hardware.n;
+      ASSERT_EQ(BitsOf(hardware.t), software.t.Bits()) << "n = " << hardware.n;
+      ASSERT_EQ(fpu::StatusWordAfter(hardware.sum) & software_fpu::kAllFlags,
+                software_fpu::StatusFlags())
+          << "n = " << hardware.n;
+    }
+  }
+  fpu::ResetEnvironment();
+}
+
+}  // namespace
+}  // namespace vadevuz
