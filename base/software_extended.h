@@ -21,6 +21,7 @@
 // precision controls (24- and 53-bit significands), other rounding directions, and unmasked
 // exceptions (nothing traps).
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -174,22 +175,21 @@ inline void RaiseOnce(std::uint16_t flag) {
 }
 
 // a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
-// bits, shifted left by one when its top bit is clear; returns 1 when it was not. A branch: the
-// predictor guesses it well enough, and a guess keeps a chain of products from waiting (a select
-// measured slower).
-[[gnu::always_inline]] inline std::uint64_t NormalizedProduct(std::uint64_t a, std::uint64_t b,
-                                                              std::uint64_t& high,
-                                                              std::uint64_t& low) {
+// bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
+// the predictor guesses it well enough, and a guess keeps a chain of products from waiting (a
+// select measured slower).
+[[gnu::always_inline]] inline void NormalizedProduct(std::uint64_t a, std::uint64_t b,
+                                                     std::uint64_t& high, std::uint64_t& low,
+                                                     int& exponent) {
   __extension__ typedef unsigned __int128 Product;
   const Product product = Product{a} * b;
   high = static_cast<std::uint64_t>(product >> 64);
   low = static_cast<std::uint64_t>(product);
-  const std::uint64_t top = high >> 63;
-  if (top == 0) {
+  if ((high & kLeadingBit) == 0) {
     high = (high << 1) | (low >> 63);
     low <<= 1;
+    --exponent;
   }
-  return top;
 }
 
 // True for the biased exponent of a normal value.
@@ -319,9 +319,8 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
   if (NormalExponent(ea) && NormalExponent(eb)) {
     std::uint64_t high;
     std::uint64_t low;
-    const std::uint64_t top =
-        software_fpu::detail::NormalizedProduct(a.Significand(), b.Significand(), high, low);
-    const int exponent = static_cast<int>(ea + eb + top) - kExponentBias;
+    int exponent = static_cast<int>(ea + eb + 1) - kExponentBias;
+    software_fpu::detail::NormalizedProduct(a.Significand(), b.Significand(), high, low, exponent);
     const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
     SoftwareExtended result;
     if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;
@@ -337,8 +336,15 @@ namespace software_fpu::detail {
 [[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high, std::uint64_t low,
                                                                int& exponent) {
   std::uint64_t rounded = high + (low >> 63);
-  if (low == kLeadingBit) [[unlikely]] rounded = high + (high & 1);
+  // A tie: low is exactly half (the test by rotation needs no 64-bit constant).
+  if (std::rotl(low, 1) == 1) [[unlikely]] {
+    // An empty asm keeps the branch a branch: as a select, the tie's work would lengthen every
+    // step of the chain.
+    asm volatile("");
+    rounded = high + (high & 1);
+  }
   if (rounded == 0) [[unlikely]] {
+    asm volatile("");
     rounded = kLeadingBit;
     ++exponent;
   }
@@ -346,13 +352,13 @@ namespace software_fpu::detail {
 }
 
 // a * b rounded to nearest even, for significands with their leading bit set: the significand,
-// with what the product's size and the rounding add to `exponent` (0 to 2), and the bits rounded
-// off or-ed into `lost`.
+// with what the product's size and the rounding add to `exponent` less 1 (-1 to 1), and the bits
+// rounded off or-ed into `lost`.
 [[gnu::always_inline]] inline std::uint64_t MultiplyRounded(std::uint64_t a, std::uint64_t b,
                                                             int& exponent, std::uint64_t& lost) {
   std::uint64_t high;
   std::uint64_t low;
-  exponent += static_cast<int>(NormalizedProduct(a, b, high, low));
+  NormalizedProduct(a, b, high, low, exponent);
   lost |= low;
   return RoundedSignificand(high, low, exponent);
 }
@@ -376,7 +382,8 @@ template <int kLanes>
     index[l] = n[l] << index_shift;
     index_exponent[l] = 63 - index_shift;
     significand[l] = index[l];
-    exponent[l] = k * index_exponent[l];
+    // Each of the k - 1 steps adds 1, less 1 when it shifts (MultiplyRounded).
+    exponent[l] = k * index_exponent[l] + k - 1;
   }
   std::int32_t j = 1;
   // The first step exact in integers (the same bits as the rounded step, which loses nothing).
@@ -385,10 +392,11 @@ template <int kLanes>
       const std::uint64_t square = n[l] * n[l];
       const int shift = __builtin_clzll(square);
       significand[l] = square << shift;
-      exponent[l] += 63 - shift - 2 * index_exponent[l];
+      exponent[l] += 63 - shift - 2 * index_exponent[l] - 1;
     }
     j = 2;
   }
+#pragma GCC unroll 10
   for (; j < k; ++j) {
 #pragma GCC unroll 4
     for (int l = 0; l < kLanes; ++l) {

@@ -52,10 +52,10 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
   const auto add_term = [&](std::uint64_t p, int p_exponent) __attribute__((always_inline)) {
     ++n;
     // r *= q
-    r_exponent += q_scale;
+    r_exponent += q_scale + 1;
     r = MultiplyRounded(r, q_significand, r_exponent, lost);
     // t = p * r
-    t_exponent = p_exponent + r_exponent;
+    t_exponent = p_exponent + r_exponent + 1;
     t = MultiplyRounded(p, r, t_exponent, lost);
     // sum += t: the larger one first, the smaller aligned to it.
     std::uint64_t big = sum;
