@@ -17,7 +17,11 @@ namespace vadevuz {
 namespace {
 
 using software_fpu::detail::MultiplyRounded;
+using software_fpu::detail::PowerChain;
+using software_fpu::detail::PowerStepsLeft;
 using software_fpu::detail::RoundedSignificand;
+using software_fpu::detail::StartPower;
+using software_fpu::detail::StepPower;
 __extension__ typedef unsigned __int128 Wide;
 
 // True for a positive normal value at most `largest_exponent` (biased).
@@ -86,20 +90,26 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
     sum = RoundedSignificand(high, low, sum_exponent);
     return ((Wide{static_cast<std::uint64_t>(t_exponent)} << 64) | t) < threshold_key;
   };
-  // The powers two at a time, side by side; the second one's inexact steps count only once its
-  // term is added.
+  // The powers two at a time, side by side, their inexact steps or-ed into `lost` with the
+  // others'. Should the first of a pair end the run, the second one's steps were not the loop's:
+  // unless precision is raised already, the operators then form the run again.
+  const bool precision_raised = (software_fpu::StatusFlags() & software_fpu::kPrecisionFlag) != 0;
+  const std::uint64_t last = n + static_cast<std::uint64_t>(count);
   bool small = false;
-  for (int i = 0; i < count && !small; i += 2) {
-    const std::uint64_t indices[2] = {n + 1, n + 2};
-    std::uint64_t p[2];
-    int p_exponent[2];
-    std::uint64_t p_lost[2] = {0, 0};
-    software_fpu::detail::PowerSteps(indices, k, p, p_exponent, p_lost);
-    lost |= p_lost[0];
-    small = add_term(p[0], p_exponent[0]);
-    if (!small && i + 1 < count) {
-      lost |= p_lost[1];
-      small = add_term(p[1], p_exponent[1]);
+  while (n < last && !small) {
+    const bool square = k > 1 && n + 2 <= 0xFFFFFFFF;
+    PowerChain first = StartPower(n + 1, k, square);
+    PowerChain second = StartPower(n + 2, k, square);
+#pragma GCC unroll 10
+    for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) {
+      StepPower(first, lost);
+      StepPower(second, lost);
+    }
+    small = add_term(first.significand, first.exponent);
+    if (small) {
+      if (!precision_raised) return std::nullopt;
+    } else if (n < last) {
+      small = add_term(second.significand, second.exponent);
     }
   }
   // Every power of q is at least the last (q < 1), every term at least its power of q (n^k >= 1)
