@@ -46,6 +46,7 @@ std::optional<ThreadLayout> ParallelLayout(std::int32_t k, Extended q) {
   // A quick test first, so that short sums pay nothing. A quiet comparison: a NaN raises no
   // more than the loop raises for it.
   if (!IsGreaterEqual(fabs(q), kMinParallelRatio)) return std::nullopt;
+  if (OneThreadOutrunsThreads(q)) return std::nullopt;
   static const unsigned cores = std::thread::hardware_concurrency();
   const std::optional<ThreadLayout> layout = FastestLayout(k, cores);
   if (!layout || EstimateTermCount(k, q) < kMinParallelTerms) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "base/extended.h"
 #include "base/software_extended.h"
 #include "series/kernel/term_power.h"
 
@@ -29,6 +30,13 @@ struct TermRun {
 std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
                                        SoftwareExtended threshold, int count,
                                        TermRun<SoftwareExtended>& run);
+
+// True where the software type's own loop takes the sum (0 < q < 1): on one thread it outruns
+// the threads, whose terms go through the operators (measured with 2 cores: k = 1 about 3 times,
+// k = 10 about 1.3 times as fast). Never on the x87.
+inline bool OneThreadOutrunsThreads(Extended q) {
+  return std::is_same_v<Extended, SoftwareExtended> && IsGreater(q, Extended(0));
+}
 
 // Forms and adds the terms n + 1, n + 2, ... of `run`: `count` of them (at least 1), or up to the
 // first with |t| < threshold, and then returns true.
