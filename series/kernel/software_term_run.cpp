@@ -1,10 +1,10 @@
 // The series' loop on the software extended type, for its common case: q, the power of q and
-// the sum positive and normal, as they stay for 0 < q < 1 (every term positive). The values stay
-// in their parts (a significand and an exponent in registers) from term to term instead of being
-// packed into the ten bytes and checked again by every operator: the operands are known normal,
-// the exponents' range is checked once at the end of the run (the power of q only falls and the
-// sum only grows), and the precision flag is raised once. Every result is the one the type's
-// operators give, bit for bit, with the same flags.
+// the sum normal, as they stay for 0 < |q| < 1 unless the sum cancels to zero or near it. The
+// values stay in their parts (a significand, an exponent and a sign in registers) from term to
+// term instead of being packed into the ten bytes and checked again by every operator: the
+// operands are known normal, the exponents' range is checked where it can be left, and the
+// precision flag is raised once. Every result is the one the type's operators give, bit for bit,
+// with the same flags.
 
 #include <cstdint>
 #include <optional>
@@ -24,33 +24,45 @@ using software_fpu::detail::StartPower;
 using software_fpu::detail::StepPower;
 __extension__ typedef unsigned __int128 Wide;
 
-// True for a positive normal value at most `largest_exponent` (biased).
-constexpr bool PositiveNormal(SoftwareExtended x, unsigned largest_exponent = kExponentField - 1) {
-  return x.SignExponent() - 1u < largest_exponent && (x.Significand() & kLeadingBit) != 0;
+// True for a normal value whose biased exponent is at most `largest_exponent`, of either sign.
+constexpr bool Normal(SoftwareExtended x, unsigned largest_exponent = kExponentField - 1) {
+  return (x.SignExponent() & kExponentField) - 1u < largest_exponent &&
+         (x.Significand() & kLeadingBit) != 0;
+}
+
+SoftwareExtended Packed(bool negative, int exponent, std::uint64_t significand) {
+  return SoftwareExtended::FromBits(static_cast<std::uint16_t>((negative ? kSignBit : 0) | exponent),
+                                    significand);
 }
 
 }  // namespace
 
-// The run for one k, a constant: the steps of n^k unrolled.
-template <std::int32_t k>
+// The run for one k, a constant (the steps of n^k unrolled), and one sign of q: with q < 0 the
+// power of q and the terms alternate in sign, and the sum's magnitude can fall as well as grow.
+template <std::int32_t k, bool kAlternating>
 std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended threshold, int count,
                                      TermRun<SoftwareExtended>& run) {
-  // 0 < q < 1 and 0 < r < 2: the power of q stays below 2 and falls.
-  if (!PositiveNormal(q, kExponentBias - 1) || !PositiveNormal(run.r, kExponentBias) ||
-      !PositiveNormal(run.sum) || !PositiveNormal(threshold)) {
+  // |q| < 1 and |r| < 2: the power of q stays below 2 in magnitude and falls, every term is at
+  // least its power of q in magnitude (n^k >= 1) and below 2^632, so a run's sums stay below
+  // 2^16384 when the first one is below 2^16382.
+  if (!Normal(q, kExponentBias - 1) || !Normal(run.r, kExponentBias) ||
+      !Normal(run.sum, kExponentField - 3) || !Normal(threshold) || signbit(threshold)) {
     return std::nullopt;
   }
   const std::uint64_t q_significand = q.Significand();
-  const int q_scale = q.SignExponent() - kExponentBias;  // below 0
+  const int q_scale = (q.SignExponent() & kExponentField) - kExponentBias;  // below 0
   const Wide threshold_key = (Wide{threshold.SignExponent()} << 64) | threshold.Significand();
   std::uint64_t n = run.n;
   std::uint64_t r = run.r.Significand();
-  int r_exponent = run.r.SignExponent();
+  int r_exponent = run.r.SignExponent() & kExponentField;
+  bool r_negative = signbit(run.r);
   std::uint64_t sum = run.sum.Significand();
-  int sum_exponent = run.sum.SignExponent();
+  int sum_exponent = run.sum.SignExponent() & kExponentField;
+  bool sum_negative = signbit(run.sum);
   std::uint64_t t = 0;
   int t_exponent = 0;
   std::uint64_t lost = 0;  // nonzero when a step was inexact
+  bool left_case = false;  // a sum the run does not take: zero, or below the normal range
   // Adds the term of index n + 1, whose power is p * 2^(p_exponent - 63); true when the term is
   // below the threshold.
   const auto add_term = [&](std::uint64_t p, int p_exponent) __attribute__((always_inline)) {
@@ -58,14 +70,16 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
     // r *= q
     r_exponent += q_scale + 1;
     r = MultiplyRounded(r, q_significand, r_exponent, lost);
+    if constexpr (kAlternating) r_negative = !r_negative;
     // t = p * r
     t_exponent = p_exponent + r_exponent + 1;
     t = MultiplyRounded(p, r, t_exponent, lost);
-    // sum += t: the larger one first, the smaller aligned to it.
+    // sum += t: the larger magnitude first, the smaller aligned to it.
     std::uint64_t big = sum;
     std::uint64_t little = t;
     int distance = sum_exponent - t_exponent;
-    if (distance < 0 || (distance == 0 && t > sum)) [[unlikely]] {
+    const bool t_larger = distance < 0 || (distance == 0 && t > sum);
+    if (t_larger) [[unlikely]] {
       big = t;
       little = sum;
       sum_exponent = t_exponent;
@@ -73,18 +87,47 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
     }
     std::uint64_t high = big;
     std::uint64_t low;
-    if (distance < 64) [[likely]] {
-      low = (little << 1) << (63 - distance);
-      if (__builtin_add_overflow(big, little >> distance, &high)) {
-        // Exact: the aligned low bits end in a zero, shifted out here.
-        low = (low >> 1) | (high << 63);
-        high = (high >> 1) | kLeadingBit;
-        ++sum_exponent;
+    if (!kAlternating || r_negative == sum_negative) [[likely]] {
+      if (distance < 64) [[likely]] {
+        low = (little << 1) << (63 - distance);
+        if (__builtin_add_overflow(big, little >> distance, &high)) {
+          // Exact: the aligned low bits end in a zero, shifted out here.
+          low = (low >> 1) | (high << 63);
+          high = (high >> 1) | kLeadingBit;
+          ++sum_exponent;
+        }
+      } else {
+        // 64 places apart, the smaller one is all below the last bit; further, it is also
+        // below half of it (and nonzero, so inexact).
+        low = distance == 64 ? little : 1;
       }
     } else {
-      // 64 places apart, the smaller one is all below the last bit; further, it is also below
-      // half of it (and nonzero, so inexact).
-      low = distance == 64 ? little : 1;
+      // The difference of the magnitudes, with the larger one's sign.
+      if (t_larger) sum_negative = r_negative;
+      if (distance <= 64) {
+        // Exact in 128 bits, then shifted back to a leading bit.
+        const std::uint64_t small_high = distance < 64 ? little >> distance : 0;
+        const std::uint64_t small_low = distance < 64 ? (little << 1) << (63 - distance) : little;
+        low = std::uint64_t{0} - small_low;
+        high = big - small_high - (small_low != 0);
+        if (high == 0) [[unlikely]] {
+          left_case = true;  // cancelled to zero, or to the low half alone
+          high = kLeadingBit;
+        }
+        const int shift = __builtin_clzll(high);
+        if (shift != 0) {
+          high = (high << shift) | (low >> (64 - shift));
+          low <<= shift;
+          sum_exponent -= shift;
+        }
+        left_case |= sum_exponent < 1;
+      } else {
+        // Less than half of the larger one's last bit (less than a quarter 66 places apart):
+        // the difference rounds back to it, inexact, unless the larger one is a power of two
+        // 65 places apart.
+        left_case |= distance == 65 && big == kLeadingBit;
+        low = 1;
+      }
     }
     lost |= low;
     sum = RoundedSignificand(high, low, sum_exponent);
@@ -112,15 +155,13 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
       small = add_term(second.significand, second.exponent);
     }
   }
-  // Every power of q is at least the last (q < 1), every term at least its power of q (n^k >= 1)
-  // and below 2^631 times it, every sum at most the last (positive terms): their exponents
-  // were all in range when these two are.
-  if (r_exponent < 1 || sum_exponent > kExponentField - 1) return std::nullopt;
+  // The last power of q is the smallest: every one was normal if it is.
+  if (left_case || r_exponent < 1) return std::nullopt;
   if (lost != 0) software_fpu::detail::RaiseOnce(software_fpu::kPrecisionFlag);
   run.n = n;
-  run.r = SoftwareExtended::FromBits(static_cast<std::uint16_t>(r_exponent), r);
-  run.sum = SoftwareExtended::FromBits(static_cast<std::uint16_t>(sum_exponent), sum);
-  run.t = SoftwareExtended::FromBits(static_cast<std::uint16_t>(t_exponent), t);
+  run.r = Packed(r_negative, r_exponent, r);
+  run.sum = Packed(sum_negative, sum_exponent, sum);
+  run.t = Packed(r_negative, t_exponent, t);
   return small;
 }
 
@@ -129,12 +170,17 @@ std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
                                        TermRun<SoftwareExtended>& run) {
   using Run = std::optional<bool> (*)(SoftwareExtended, SoftwareExtended, int,
                                       TermRun<SoftwareExtended>&);
-  static constexpr Run kRuns[] = {&AddTermsForPower<1>, &AddTermsForPower<2>, &AddTermsForPower<3>,
-                                  &AddTermsForPower<4>, &AddTermsForPower<5>, &AddTermsForPower<6>,
-                                  &AddTermsForPower<7>, &AddTermsForPower<8>, &AddTermsForPower<9>,
-                                  &AddTermsForPower<10>};
+  static constexpr Run kRuns[2][10] = {
+      {&AddTermsForPower<1, false>, &AddTermsForPower<2, false>, &AddTermsForPower<3, false>,
+       &AddTermsForPower<4, false>, &AddTermsForPower<5, false>, &AddTermsForPower<6, false>,
+       &AddTermsForPower<7, false>, &AddTermsForPower<8, false>, &AddTermsForPower<9, false>,
+       &AddTermsForPower<10, false>},
+      {&AddTermsForPower<1, true>, &AddTermsForPower<2, true>, &AddTermsForPower<3, true>,
+       &AddTermsForPower<4, true>, &AddTermsForPower<5, true>, &AddTermsForPower<6, true>,
+       &AddTermsForPower<7, true>, &AddTermsForPower<8, true>, &AddTermsForPower<9, true>,
+       &AddTermsForPower<10, true>}};
   if (k < 1 || k > 10) return std::nullopt;
-  return kRuns[k - 1](q, threshold, count, run);
+  return kRuns[signbit(q)][k - 1](q, threshold, count, run);
 }
 
 }  // namespace vadevuz

@@ -24,7 +24,7 @@ struct TermRun {
 };
 
 // The software type's own loop (software_term_run.cpp), with the same bits and flags as the
-// operators' loop below, for 0 < q < 1 with every value it meets positive and normal. Returns
+// operators' loop below, for 0 < |q| < 1 with every value it meets normal. Returns
 // empty, with `run` and the flags untouched, when q or the run is not in that case or a value
 // leaves the normal range: the operators then form those terms.
 std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,

@@ -37,6 +37,9 @@ struct RunCase {
   ExtendedBits r;
   ExtendedBits sum;
   int runs;  // at most
+  // Precision raised before the first run: the software loop then ends a run on the first term
+  // of a pair too, which it otherwise leaves to the operators.
+  bool inexact_before = false;
 };
 
 constexpr ExtendedBits kOne = Scaled(0);
@@ -55,8 +58,21 @@ const RunCase kRunCases[] = {
     // carries out of its significand, then 65.
     {"tail of a sum", 2, Scaled(-1, 0xFFFFFFFFFFFFF000), 256, 1'000'000, Scaled(-60),
      Scaled(42, 0xFFFFFFFFFFFFF000), 40},
-    // Outside the software loop's case: the operators' loop, the same bits and flags.
+    // Alternating terms: the sum changes sign at first, then its magnitude falls and grows.
     {"negative ratio", 7, Negated(Scaled(-1, 0xE666666666666800)), 256, 1, kOne, kOne, 100},
+    {"long alternating sum", 10, Negated(kNearOne), 256, 1, kOne, kOne, 400},
+    {"alternating, odd run length", 2, Negated(Scaled(-1, 0xF000000000000000)), 5, 1, kOne, kOne,
+     3000},
+    {"alternating tail 64 places apart", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF000)), 256,
+     1'000'000, Scaled(-60), Scaled(43, 0xFFFFFFFFFFFFF000), 4},
+    {"alternating tail 65 places apart", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF000)), 256,
+     1'000'000, Scaled(-60), Scaled(44, 0xFFFFFFFFFFFFF000), 4},
+    {"sum cancelled to zero", 1, Negated(Scaled(-1)), 256, 1, kOne, kOne, 5},
+    // q next to the root -(2 - sqrt(3)) of S(3): the sum cancels down to about 2^-64 of its terms.
+    {"sum near a root", 3, Negated(Scaled(-2, 0x8930A2F4F66AB18A)), 256, 1, kOne, kOne, 10, true},
+    {"short sum ending on the first of a pair", 3, Scaled(-1, 0xB333333333333333), 256, 1, kOne,
+     kOne, 10, true},
+    // Outside the software loop's case: the operators' loop, the same bits and flags.
     {"zero ratio", 5, ExtendedBits{0, 0}, 256, 1, kOne, kOne, 2},
 };
 
@@ -67,6 +83,11 @@ TEST(SoftwareTermRunTest, RunsMatchTheX87Loop) {
     fpu::ResetEnvironment();
     software_fpu::ClearStatusFlags();
     fpu::ClearFlags();
+    if (c.inexact_before) {
+      software_fpu::RaiseFlags(software_fpu::kPrecisionFlag);
+      volatile long double third = 1.0L / 3;  // raises precision on the x87
+      (void)third;
+    }
     TermRun<long double> hardware{c.n, OnHardware(c.r), OnHardware(c.sum), OnHardware(c.sum)};
     TermRun<SoftwareExtended> software{c.n, InSoftware(c.r), InSoftware(c.sum), InSoftware(c.sum)};
     bool ended = false;
