@@ -43,10 +43,10 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
 
 // The layout of the threads for a long sum, or empty for one thread.
 std::optional<ThreadLayout> ParallelLayout(std::int32_t k, Extended q) {
+  if constexpr (kOneThreadOutrunsThreads) return std::nullopt;
   // A quick test first, so that short sums pay nothing. A quiet comparison: a NaN raises no
   // more than the loop raises for it.
   if (!IsGreaterEqual(fabs(q), kMinParallelRatio)) return std::nullopt;
-  if (OneThreadOutrunsThreads(q)) return std::nullopt;
   static const unsigned cores = std::thread::hardware_concurrency();
   const std::optional<ThreadLayout> layout = FastestLayout(k, cores);
   if (!layout || EstimateTermCount(k, q) < kMinParallelTerms) return std::nullopt;

@@ -31,12 +31,10 @@ std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
                                        SoftwareExtended threshold, int count,
                                        TermRun<SoftwareExtended>& run);
 
-// True where the software type's own loop takes the sum (0 < q < 1): on one thread it outruns
-// the threads, whose terms go through the operators (measured with 2 cores: k = 1 about 3 times,
-// k = 10 about 1.3 times as fast). Never on the x87.
-inline bool OneThreadOutrunsThreads(Extended q) {
-  return std::is_same_v<Extended, SoftwareExtended> && IsGreater(q, Extended(0));
-}
+// With the software type a long sum runs faster on one thread, in the type's own loop, than on
+// the threads, whose terms go through the operators (measured with 2 cores, q = 1 - 2^-20 and
+// its negative: k = 1 two to three times, k = 10 up to 1.3 times as fast).
+inline constexpr bool kOneThreadOutrunsThreads = std::is_same_v<Extended, SoftwareExtended>;
 
 // Forms and adds the terms n + 1, n + 2, ... of `run`: `count` of them (at least 1), or up to the
 // first with |t| < threshold, and then returns true.
