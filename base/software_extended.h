@@ -181,10 +181,16 @@ inline void RaiseOnce(std::uint16_t flag) {
 [[gnu::always_inline]] inline void NormalizedProduct(std::uint64_t a, std::uint64_t b,
                                                      std::uint64_t& high, std::uint64_t& low,
                                                      int& exponent) {
+#if defined(__x86_64__)
+  // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack before
+  // it splits it, on the chain of steps.
+  asm("mulq %[b]" : "=a"(low), "=d"(high) : "a"(a), [b] "rm"(b) : "cc");
+#else
   __extension__ typedef unsigned __int128 Product;
   const Product product = Product{a} * b;
   high = static_cast<std::uint64_t>(product >> 64);
   low = static_cast<std::uint64_t>(product);
+#endif
   if ((high & kLeadingBit) == 0) {
     high = (high << 1) | (low >> 63);
     low <<= 1;
@@ -331,13 +337,14 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
 namespace software_fpu::detail {
 
 // high + low / 2^64, high's leading bit set, rounded to nearest even into 64 bits: 1 added to
-// `exponent` when rounding carries out of them. Rounds half up first, then mends the rare tie
-// and carry in branches that a chain of such steps does not wait for.
+// `exponent` when rounding carries out of them. Rounds half up first, by adding half to the
+// 128 bits (an add with carry), then mends the rare tie (low half exactly: the added low bits
+// are 0) and carry in branches that a chain of such steps does not wait for.
 [[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high, std::uint64_t low,
                                                                int& exponent) {
-  std::uint64_t rounded = high + (low >> 63);
-  // A tie: low is exactly half (the test by rotation needs no 64-bit constant).
-  if (std::rotl(low, 1) == 1) [[unlikely]] {
+  std::uint64_t rest;
+  std::uint64_t rounded = high + __builtin_add_overflow(low, kLeadingBit, &rest);
+  if (rest == 0) [[unlikely]] {
     // An empty asm keeps the branch a branch: as a select, the tie's work would lengthen every
     // step of the chain.
     asm volatile("");
