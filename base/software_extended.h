@@ -174,13 +174,9 @@ inline void RaiseOnce(std::uint16_t flag) {
   if ((sticky_flags & flag) == 0) sticky_flags |= flag;
 }
 
-// a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
-// bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
-// the predictor guesses it well enough, and a guess keeps a chain of products from waiting (a
-// select measured slower).
-[[gnu::always_inline]] inline void NormalizedProduct(std::uint64_t a, std::uint64_t b,
-                                                     std::uint64_t& high, std::uint64_t& low,
-                                                     int& exponent) {
+// The 128-bit product a * b: its high and low 64 bits.
+[[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b, std::uint64_t& high,
+                                               std::uint64_t& low) {
 #if defined(__x86_64__)
   // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack before
   // it splits it, on the chain of steps.
@@ -191,6 +187,16 @@ inline void RaiseOnce(std::uint16_t flag) {
   high = static_cast<std::uint64_t>(product >> 64);
   low = static_cast<std::uint64_t>(product);
 #endif
+}
+
+// a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
+// bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
+// the predictor guesses it well enough, and a guess keeps a chain of products from waiting (a
+// select measured slower).
+[[gnu::always_inline]] inline void NormalizedProduct(std::uint64_t a, std::uint64_t b,
+                                                     std::uint64_t& high, std::uint64_t& low,
+                                                     int& exponent) {
+  WideProduct(a, b, high, low);
   if ((high & kLeadingBit) == 0) {
     high = (high << 1) | (low >> 63);
     low <<= 1;
@@ -325,8 +331,15 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
   if (NormalExponent(ea) && NormalExponent(eb)) {
     std::uint64_t high;
     std::uint64_t low;
-    int exponent = static_cast<int>(ea + eb + 1) - kExponentBias;
-    software_fpu::detail::NormalizedProduct(a.Significand(), b.Significand(), high, low, exponent);
+    software_fpu::detail::WideProduct(a.Significand(), b.Significand(), high, low);
+    // Shifted left by one when its top bit is clear: a select here, where one product at a time
+    // measured faster so.
+    const std::uint64_t top = high >> 63;
+    const std::uint64_t shifted_high = (high << 1) | (low >> 63);
+    const std::uint64_t shifted_low = low << 1;
+    high = top != 0 ? high : shifted_high;
+    low = top != 0 ? low : shifted_low;
+    const int exponent = static_cast<int>(ea + eb + top) - kExponentBias;
     const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
     SoftwareExtended result;
     if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;
