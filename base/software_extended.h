@@ -175,8 +175,8 @@ inline void RaiseOnce(std::uint16_t flag) {
 }
 
 // The 128-bit product a * b: its high and low 64 bits.
-[[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b, std::uint64_t& high,
-                                               std::uint64_t& low) {
+[[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b,
+                                               std::uint64_t& high, std::uint64_t& low) {
 #if defined(__x86_64__)
   // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack before
   // it splits it, on the chain of steps.
@@ -353,8 +353,8 @@ namespace software_fpu::detail {
 // `exponent` when rounding carries out of them. Rounds half up first, by adding half to the
 // 128 bits (an add with carry), then mends the rare tie (low half exactly: the added low bits
 // are 0) and carry in branches that a chain of such steps does not wait for.
-[[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high, std::uint64_t low,
-                                                               int& exponent) {
+[[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high,
+                                                               std::uint64_t low, int& exponent) {
   std::uint64_t rest;
   std::uint64_t rounded = high + __builtin_add_overflow(low, kLeadingBit, &rest);
   if (rest == 0) [[unlikely]] {
@@ -391,7 +391,7 @@ namespace software_fpu::detail {
 struct PowerChain {
   std::uint64_t index;        // n's significand
   std::uint64_t significand;  // of the power so far
-  int exponent;  // n^k = significand * 2^(exponent - 63) once every step is taken
+  int exponent;               // n^k = significand * 2^(exponent - 63) once every step is taken
 };
 
 // The steps StartPower leaves: k - 2 after an exact square, else k - 1.

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
 # The longest first, so that the others fill the other cores meanwhile.
-targets=(software_extended read_real read_integer write_real_general calculation)
+targets=(software_extended read_real read_integer write_real_general calculation series_run)
 cores=$(nproc)
 
 cmake --preset fuzz >/dev/null

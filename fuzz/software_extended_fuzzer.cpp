@@ -12,6 +12,7 @@
 
 #include "base/fpu_environment.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/operation_count.h"
 #include "tests/base/software_extended_oracle.h"
 
 namespace {
@@ -22,11 +23,7 @@ using vadevuz::oracle::Operation;
 constexpr int kGeneratedPerInput = 1 << 13;
 constexpr std::size_t kPieceSize = 21;
 
-std::uint64_t operations = 0;
-
-void PrintOperations() {
-  std::printf("operations: %llu\n", static_cast<unsigned long long>(operations));
-}
+using vadevuz::fuzz::operations;
 
 void Compare(Operation op, ExtendedBits a, ExtendedBits b) {
   ++operations;
@@ -50,7 +47,7 @@ bool Arithmetic(const ExtendedBits& x) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vadevuz::fpu::ResetEnvironment();
-  std::atexit(PrintOperations);
+  vadevuz::fuzz::PrintOperationsAtExit();
   return 0;
 }
 

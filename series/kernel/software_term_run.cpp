@@ -31,15 +31,16 @@ constexpr bool Normal(SoftwareExtended x, unsigned largest_exponent = kExponentF
 }
 
 SoftwareExtended Packed(bool negative, int exponent, std::uint64_t significand) {
-  return SoftwareExtended::FromBits(static_cast<std::uint16_t>((negative ? kSignBit : 0) | exponent),
-                                    significand);
+  return SoftwareExtended::FromBits(
+      static_cast<std::uint16_t>((negative ? kSignBit : 0) | exponent), significand);
 }
 
 }  // namespace
 
-// The run for one k, a constant (the steps of n^k unrolled), and one sign of q: with q < 0 the
-// power of q and the terms alternate in sign, and the sum's magnitude can fall as well as grow.
-template <std::int32_t k, bool kAlternating>
+// The run for one k, a constant (the steps of n^k unrolled), with signs (kSigned) or with q, the
+// power of q and the sum all positive. With q < 0 the power of q and the terms alternate in sign,
+// and the sum's magnitude can fall as well as grow.
+template <std::int32_t k, bool kSigned>
 std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended threshold, int count,
                                      TermRun<SoftwareExtended>& run) {
   // |q| < 1 and |r| < 2: the power of q stays below 2 in magnitude and falls, every term is at
@@ -49,6 +50,8 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
       !Normal(run.sum, kExponentField - 3) || !Normal(threshold) || signbit(threshold)) {
     return std::nullopt;
   }
+  const bool q_negative = signbit(q);
+  if (!kSigned && (q_negative || signbit(run.r) || signbit(run.sum))) return std::nullopt;
   const std::uint64_t q_significand = q.Significand();
   const int q_scale = (q.SignExponent() & kExponentField) - kExponentBias;  // below 0
   const Wide threshold_key = (Wide{threshold.SignExponent()} << 64) | threshold.Significand();
@@ -70,7 +73,7 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
     // r *= q
     r_exponent += q_scale + 1;
     r = MultiplyRounded(r, q_significand, r_exponent, lost);
-    if constexpr (kAlternating) r_negative = !r_negative;
+    if constexpr (kSigned) r_negative = r_negative != q_negative;
     // t = p * r
     t_exponent = p_exponent + r_exponent + 1;
     t = MultiplyRounded(p, r, t_exponent, lost);
@@ -87,7 +90,7 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
     }
     std::uint64_t high = big;
     std::uint64_t low;
-    if (!kAlternating || r_negative == sum_negative) [[likely]] {
+    if (!kSigned || r_negative == sum_negative) [[likely]] {
       if (distance < 64) [[likely]] {
         low = (little << 1) << (63 - distance);
         if (__builtin_add_overflow(big, little >> distance, &high)) {
@@ -168,8 +171,8 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
 std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
                                        SoftwareExtended threshold, int count,
                                        TermRun<SoftwareExtended>& run) {
-  using Run = std::optional<bool> (*)(SoftwareExtended, SoftwareExtended, int,
-                                      TermRun<SoftwareExtended>&);
+  using Run =
+      std::optional<bool> (*)(SoftwareExtended, SoftwareExtended, int, TermRun<SoftwareExtended>&);
   static constexpr Run kRuns[2][10] = {
       {&AddTermsForPower<1, false>, &AddTermsForPower<2, false>, &AddTermsForPower<3, false>,
        &AddTermsForPower<4, false>, &AddTermsForPower<5, false>, &AddTermsForPower<6, false>,
@@ -180,7 +183,8 @@ std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
        &AddTermsForPower<7, true>, &AddTermsForPower<8, true>, &AddTermsForPower<9, true>,
        &AddTermsForPower<10, true>}};
   if (k < 1 || k > 10) return std::nullopt;
-  return kRuns[signbit(q)][k - 1](q, threshold, count, run);
+  const bool signed_run = signbit(q) || signbit(run.r) || signbit(run.sum);
+  return kRuns[signed_run][k - 1](q, threshold, count, run);
 }
 
 }  // namespace vadevuz

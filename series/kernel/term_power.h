@@ -24,8 +24,8 @@ template <typename Real = Extended>
     const Real index = static_cast<Real>(static_cast<std::int64_t>(n));
     constexpr std::uint64_t kSquareExact = 3037000499;  // the largest n with n^2 < 2^63
     if (k == 1) return index;
-    Real p = n <= kSquareExact ? static_cast<Real>(static_cast<std::int64_t>(n * n))
-                               : index * index;
+    Real p =
+        n <= kSquareExact ? static_cast<Real>(static_cast<std::int64_t>(n * n)) : index * index;
     for (std::int32_t j = 2; j < k; ++j) p *= index;
     return p;
   }

@@ -63,15 +63,18 @@ const RunCase kRunCases[] = {
     {"long alternating sum", 10, Negated(kNearOne), 256, 1, kOne, kOne, 400},
     {"alternating, odd run length", 2, Negated(Scaled(-1, 0xF000000000000000)), 5, 1, kOne, kOne,
      3000},
-    {"alternating tail 64 places apart", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF000)), 256,
-     1'000'000, Scaled(-60), Scaled(43, 0xFFFFFFFFFFFFF000), 4},
-    {"alternating tail 65 places apart", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF000)), 256,
-     1'000'000, Scaled(-60), Scaled(44, 0xFFFFFFFFFFFFF000), 4},
+    {"alternating tail 64 places apart", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF000)), 256, 1'000'000,
+     Scaled(-60), Scaled(43, 0xFFFFFFFFFFFFF000), 4},
+    {"alternating tail 65 places apart", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF000)), 256, 1'000'000,
+     Scaled(-60), Scaled(44, 0xFFFFFFFFFFFFF000), 4},
     {"sum cancelled to zero", 1, Negated(Scaled(-1)), 256, 1, kOne, kOne, 5},
     // q next to the root -(2 - sqrt(3)) of S(3): the sum cancels down to about 2^-64 of its terms.
     {"sum near a root", 3, Negated(Scaled(-2, 0x8930A2F4F66AB18A)), 256, 1, kOne, kOne, 10, true},
     {"short sum ending on the first of a pair", 3, Scaled(-1, 0xB333333333333333), 256, 1, kOne,
      kOne, 10, true},
+    // A state the kernel never reaches, taken all the same: a negative power of a positive q.
+    {"negative power of a positive ratio", 3, Scaled(-1, 0xC000000000000000), 256, 1, Negated(kOne),
+     kOne, 10},
     // Outside the software loop's case: the operators' loop, the same bits and flags.
     {"zero ratio", 5, ExtendedBits{0, 0}, 256, 1, kOne, kOne, 2},
 };

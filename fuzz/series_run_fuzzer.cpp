@@ -1,0 +1,131 @@
+// The series' loop on the software type (its own loop where it applies) against the same loop on
+// the x87, run by run, from a state the input chooses: k, q with 1/2 <= |q| < 1, the index, the
+// power of q and the sum (each in a range where terms are still added), the run's length. Aborts
+// on the first difference in the index, the bits of the power of q, the sum or the last term,
+// the end at the threshold, or the flags. At exit it prints "operations: N", the terms compared.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/extended_bits.h"
+#include "base/fpu_environment.h"
+#include "base/software_extended.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/operation_count.h"
+#include "series/kernel/series_sum.h"
+#include "series/kernel/term_run.h"
+
+namespace {
+
+using vadevuz::ExtendedBits;
+using vadevuz::SoftwareExtended;
+using vadevuz::TermRun;
+
+constexpr std::size_t kInputSize = 40;
+constexpr int kRuns = 4;
+
+using vadevuz::fuzz::operations;
+
+// Reads the input's bytes in order, zeros past its end.
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint64_t Take(int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = (value << 8) | (at_ < size_ ? data_[at_++] : 0);
+    return value;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// A normal value with its unbiased exponent in [low, low + span), the sign bit as given.
+ExtendedBits Normal(Bytes& bytes, int low, int span, bool negative) {
+  const std::uint64_t significand = bytes.Take(8) | vadevuz::kLeadingBit;
+  const int exponent = low + static_cast<int>(bytes.Take(2) % static_cast<unsigned>(span));
+  return ExtendedBits{static_cast<std::uint16_t>((negative ? vadevuz::kSignBit : 0) |
+                                                 (vadevuz::kExponentBias + exponent)),
+                      significand};
+}
+
+std::string Describe(const char* what, std::uint64_t n, const ExtendedBits& x87,
+                     const ExtendedBits& software) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s after n = %llu: x87 %04x %016llx, software %04x %016llx",
+                what, static_cast<unsigned long long>(n), x87.sign_exponent,
+                static_cast<unsigned long long>(x87.significand), software.sign_exponent,
+                static_cast<unsigned long long>(software.significand));
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vadevuz::fpu::ResetEnvironment();
+  vadevuz::fuzz::PrintOperationsAtExit();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kInputSize) return 0;
+  Bytes bytes(data, size);
+  const std::uint64_t choice = bytes.Take(2);
+  const auto k = static_cast<std::int32_t>(1 + choice % 10);
+  const int count = static_cast<int>(1 + (choice >> 4) % 256);
+  const bool inexact_before = (choice >> 12) & 1;
+  const ExtendedBits q = Normal(bytes, -1, 1, (choice >> 13) & 1);
+  const std::uint64_t n = 1 + bytes.Take(5);  // below 2^40
+  const ExtendedBits r = Normal(bytes, -64, 65, (choice >> 14) & 1);
+  const ExtendedBits sum = Normal(bytes, -40, 760, (choice >> 15) & 1);
+  const ExtendedBits threshold = vadevuz::BitsOf(vadevuz::kStopThreshold);
+
+  vadevuz::fpu::ResetEnvironment();
+  vadevuz::software_fpu::ClearStatusFlags();
+  vadevuz::fpu::ClearFlags();
+  if (inexact_before) {
+    vadevuz::software_fpu::RaiseFlags(vadevuz::software_fpu::kPrecisionFlag);
+    volatile long double third = 1.0L / 3;  // raises precision on the x87
+    (void)third;
+  }
+  const auto hardware_value = [](ExtendedBits x) {
+    return vadevuz::FromBits(x.sign_exponent, x.significand);
+  };
+  const auto software_value = [](ExtendedBits x) {
+    return SoftwareExtended::FromBits(x.sign_exponent, x.significand);
+  };
+  TermRun<long double> hardware{n, hardware_value(r), hardware_value(sum), hardware_value(sum)};
+  TermRun<SoftwareExtended> software{n, software_value(r), software_value(sum),
+                                     software_value(sum)};
+  for (int run = 0; run < kRuns; ++run) {
+    const std::uint64_t before = hardware.n;
+    const bool ended =
+        vadevuz::AddTerms(k, hardware_value(q), hardware_value(threshold), count, hardware);
+    const bool software_ended =
+        vadevuz::AddTerms(k, software_value(q), software_value(threshold), count, software);
+    operations += hardware.n - before;
+    vadevuz::fuzz::Require(ended == software_ended ? "" : "the run's end differs");
+    vadevuz::fuzz::Require(hardware.n == software.n ? "" : "the index differs");
+    const ExtendedBits hr = vadevuz::BitsOf(hardware.r), hs = vadevuz::BitsOf(hardware.sum),
+                       ht = vadevuz::BitsOf(hardware.t);
+    vadevuz::fuzz::Require(
+        hr == software.r.Bits() ? "" : Describe("r", hardware.n, hr, software.r.Bits()));
+    vadevuz::fuzz::Require(
+        hs == software.sum.Bits() ? "" : Describe("sum", hardware.n, hs, software.sum.Bits()));
+    vadevuz::fuzz::Require(
+        ht == software.t.Bits() ? "" : Describe("t", hardware.n, ht, software.t.Bits()));
+    const unsigned x87_flags =
+        vadevuz::fpu::StatusWordAfter(hardware.sum) & vadevuz::software_fpu::kAllFlags;
+    vadevuz::fuzz::Require(x87_flags == vadevuz::software_fpu::StatusFlags() ? ""
+                                                                             : "the flags differ");
+    if (ended) break;
+  }
+  vadevuz::fpu::ResetEnvironment();
+  return 0;
+}
