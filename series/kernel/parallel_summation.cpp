@@ -99,6 +99,8 @@ struct Layout {
                 kShareTerms % kPerHelper == 0);
   static constexpr unsigned kGroups = kShareTerms / kPerHelper;
   static constexpr std::uint64_t kBlockTerms = std::uint64_t{kGroups} * kStep;
+  // Whole runs of the loop on one thread, which can then stop where the threads do.
+  static_assert(kBlockTerms % kTermsPerCheck == 0);
 
   // The thread that forms the term at `position` of a group, and where it keeps it in a group.
   static constexpr unsigned Thread(unsigned position) {

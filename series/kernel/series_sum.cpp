@@ -20,10 +20,11 @@ namespace {
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
 constexpr Extended kMinParallelRatio = 0x1.FFE5C91D14E3BCD4p-1_ext /* 0.9998 */;
 
-// The loop on the calling thread. With `settle`, it also ends at the end of a block after which
-// no term can change the sum (see settled_stop.cpp).
+// The loop on the calling thread. With `settle_every` (a multiple of kTermsPerCheck; 0 for
+// none) it also ends at the end of a block of that many terms after which no term can change the
+// sum (see settled_stop.cpp); blocks begin at index 2, as the threads' do.
 SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* observer,
-                                bool settle) {
+                                std::uint64_t settle_every) {
   // Made at the first block end: a sum shorter than a block does not pay for it.
   std::optional<SettledStop> settled;
   // The first term is 1^k * q^0 = 1 exactly and never stops the summation.
@@ -33,7 +34,7 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
     // An infinity or NaN never meets the stopping test, so this check also ends a faulted run.
     fpu::CheckFaults(run.sum);
     if (small) return {run.sum, run.n};
-    if (settle) {
+    if (settle_every != 0 && (run.n - 1) % settle_every == 0) {
       if (!settled) settled.emplace(k, q);
       if (settled->Holds(run.n, run.sum, run.t)) return {run.sum, run.n};
     }
@@ -43,7 +44,6 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
 
 // The layout of the threads for a long sum, or empty for one thread.
 std::optional<ThreadLayout> ParallelLayout(std::int32_t k, Extended q) {
-  if constexpr (kOneThreadOutrunsThreads) return std::nullopt;
   // A quick test first, so that short sums pay nothing. A quiet comparison: a NaN raises no
   // more than the loop raises for it.
   if (!IsGreaterEqual(fabs(q), kMinParallelRatio)) return std::nullopt;
@@ -65,15 +65,21 @@ SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* o
     fpu::CheckFaults(s);
     return {s, 0};
   }
-  if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, false);
+  if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, 0);
   if (plan == SummationPlan::Fast) {
     if (const std::optional<ThreadLayout> layout = ParallelLayout(k, q)) {
+      // Where one thread is faster it still tests the settled stop only where the threads would
+      // (their blocks are whole runs of kTermsPerCheck): the count is the same as theirs, so
+      // every processor prints the same.
+      if constexpr (kOneThreadOutrunsThreads) {
+        return SumOnOneThread(k, q, observer, BlockTerms(*layout));
+      }
       const SettledStop settled(k, q);
       // Empty when no helper thread could be started: then this one sums.
       if (const auto result = SumOnThreads(k, q, observer, &settled, *layout)) return *result;
     }
   }
-  return SumOnOneThread(k, q, observer, true);
+  return SumOnOneThread(k, q, observer, kTermsPerCheck);
 }
 
 Extended SeriesSum(std::int32_t k, Extended q) { return EvaluateSeries(k, q).sum; }

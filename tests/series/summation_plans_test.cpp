@@ -106,6 +106,22 @@ TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
   }
 }
 
+// The program's plan reports the count at which the threads stop, also where it sums on one
+// thread (with the software type, whose own loop is faster there): every processor prints the
+// same count. 0.99999 with k = 3 is long enough for the threads (about 4.3 * 10^6 terms).
+TEST_F(SummationPlansTest, FastPlanCountsAsTheThreadsDo) {
+  constexpr std::int32_t k = 3;
+  constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */;
+  const std::optional<ThreadLayout> layout = FastestLayout(k, std::thread::hardware_concurrency());
+  if (!layout) GTEST_SKIP() << "one core: no threads to count as";
+  const SettledStop settled(k, q);
+  const auto threads = SumOnThreads(k, q, nullptr, &settled, *layout);
+  ASSERT_TRUE(threads.has_value());
+  const SeriesEvaluation fast = EvaluateSeries(k, q);
+  EXPECT_EQ(fast.terms, threads->terms);
+  ExpectSameBits(fast.sum, threads->sum);
+}
+
 std::string ErrorKind(const std::function<void()>& evaluate) {
   try {
     evaluate();
