@@ -207,17 +207,37 @@ inline void RaiseOnce(std::uint16_t flag) {
 // True for the biased exponent of a normal value.
 constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExponentField - 1u; }
 
+// high + low / 2^64, high's leading bit set, rounded to nearest even into 64 bits: 1 added to
+// `exponent` when rounding carries out of them. Rounds half up first, by adding half to the
+// 128 bits (an add with carry), then mends the rare tie (low half exactly: the added low bits
+// are 0) and carry in branches that a chain of such steps does not wait for.
+[[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high,
+                                                               std::uint64_t low, int& exponent) {
+  std::uint64_t rest;
+  std::uint64_t rounded = high + __builtin_add_overflow(low, kLeadingBit, &rest);
+  if (rest == 0) [[unlikely]] {
+    // An empty asm keeps the branch a branch: as a select, the tie's work would lengthen every
+    // step of the chain.
+    asm volatile("");
+    rounded = high + (high & 1);
+  }
+  if (rounded == 0) [[unlikely]] {
+    asm volatile("");
+    rounded = kLeadingBit;
+    ++exponent;
+  }
+  return rounded;
+}
+
 // (high + low / 2^64) * 2^(exponent - bias - 63), high's leading bit set, rounded to nearest
-// even into `result` when that is a normal value without a carry out of the significand.
+// even into `result` when that is a normal value.
 [[gnu::always_inline]] inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high,
                                                std::uint64_t low, SoftwareExtended& result) {
-  // Ties are left to the complete operations; otherwise low + (half - 1) carries exactly
-  // when low rounds high up, without waiting for high's last bit.
-  if (low == kLeadingBit) return false;
-  std::uint64_t ignored;
-  const bool up = __builtin_add_overflow(low, kLeadingBit - 1, &ignored);
-  const std::uint64_t rounded = high + up;
-  if (!NormalExponent(static_cast<unsigned>(exponent)) || rounded == 0) return false;
+  // Below the normal range the value is denormalized before it is rounded: the complete
+  // operations do that.
+  if (!NormalExponent(static_cast<unsigned>(exponent))) return false;
+  const std::uint64_t rounded = RoundedSignificand(high, low, exponent);
+  if (!NormalExponent(static_cast<unsigned>(exponent))) return false;  // carried to overflow
   // Precision is usually raised already: test the flag first.
   if ((sticky_flags & kPrecisionFlag) == 0 && low != 0) sticky_flags |= kPrecisionFlag;
   result = SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), rounded);
@@ -348,28 +368,6 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
 }
 
 namespace software_fpu::detail {
-
-// high + low / 2^64, high's leading bit set, rounded to nearest even into 64 bits: 1 added to
-// `exponent` when rounding carries out of them. Rounds half up first, by adding half to the
-// 128 bits (an add with carry), then mends the rare tie (low half exactly: the added low bits
-// are 0) and carry in branches that a chain of such steps does not wait for.
-[[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high,
-                                                               std::uint64_t low, int& exponent) {
-  std::uint64_t rest;
-  std::uint64_t rounded = high + __builtin_add_overflow(low, kLeadingBit, &rest);
-  if (rest == 0) [[unlikely]] {
-    // An empty asm keeps the branch a branch: as a select, the tie's work would lengthen every
-    // step of the chain.
-    asm volatile("");
-    rounded = high + (high & 1);
-  }
-  if (rounded == 0) [[unlikely]] {
-    asm volatile("");
-    rounded = kLeadingBit;
-    ++exponent;
-  }
-  return rounded;
-}
 
 // a * b rounded to nearest even, for significands with their leading bit set: the significand,
 // with what the product's size and the rounding add to `exponent` less 1 (-1 to 1), and the bits
