@@ -78,8 +78,7 @@ void RunPlan(benchmark::State& state, std::int32_t k, Extended q, SummationPlan 
 }
 
 // The settled stop on the threads of `layout`.
-void RunLayout(benchmark::State& state, std::int32_t k, Extended q,
-               vadevuz::ThreadLayout layout) {
+void RunLayout(benchmark::State& state, std::int32_t k, Extended q, vadevuz::ThreadLayout layout) {
   vadevuz::fpu::ResetEnvironment();
   const vadevuz::SettledStop settled(k, q);
   std::uint64_t terms = 0;
@@ -119,7 +118,8 @@ void RunInterruptLate(benchmark::State& state, vadevuz::ThreadLayout layout) {
   for (auto _ : state) {
     StopAfterBlocks observer(200);
     try {
-      vadevuz::SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, layout);
+      vadevuz::SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled,
+                            layout);
     } catch (const vadevuz::EvaluationInterrupted&) {
     }
     const std::chrono::duration<double, std::milli> ended =
@@ -221,15 +221,15 @@ void RunStarved(benchmark::State& state, vadevuz::ThreadLayout layout, int nicen
     const vadevuz::SettledStop settled(10, kStarvedRatio);
     const auto plain_start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(vadevuz::SumOnThreads(10, kStarvedRatio, nullptr, &settled, layout));
-    plain_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                         plain_start)
-                   .count();
+    plain_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plain_start)
+            .count();
     bool ok = false;
     sum_ms = StarvedRun(10, kStarvedRatio, layout, niceness, std::chrono::milliseconds(0), ok);
     for (int i = 0; ok && i < 5; ++i) {
-      worst_stop_ms = std::max(
-          worst_stop_ms, StarvedRun(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, layout,
-                                    niceness, std::chrono::milliseconds(150), ok));
+      worst_stop_ms =
+          std::max(worst_stop_ms, StarvedRun(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */,
+                                             layout, niceness, std::chrono::milliseconds(150), ok));
     }
     if (!ok) {
       state.SkipWithError("cannot pin threads or set their niceness (needs root and 2 cores)");
@@ -253,7 +253,8 @@ constexpr std::uint64_t kChainSteps = 100'000'000;
 
 void RunChain(benchmark::State& state) {
   vadevuz::fpu::ResetEnvironment();
-  for (auto _ : state) benchmark::DoNotOptimize(Chain(0x1.FFFFFCA501ACA86Ap-1_ext /* 0.9999999 */, kChainSteps));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Chain(0x1.FFFFFCA501ACA86Ap-1_ext /* 0.9999999 */, kChainSteps));
   SetTermCounters(state, kChainSteps);
 }
 
@@ -297,7 +298,8 @@ struct Ratio {
   const char* text;
   Extended value;
 };
-constexpr Ratio kLongRatios[] = {{"0.99999", 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */}, {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */}};
+constexpr Ratio kLongRatios[] = {{"0.99999", 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */},
+                                 {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */}};
 constexpr std::int32_t kLongExponents[] = {1, 3, 6, 10};
 constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast"};
 constexpr SummationPlan kPlans[] = {SummationPlan::Full, SummationPlan::OneThread,
@@ -380,9 +382,11 @@ void RegisterBenchmarks() {
         ->Iterations(1);
   }
   // One case far beyond the others (minutes in the full loop), to be picked by a filter.
-  benchmark::RegisterBenchmark(
-      "BM_Plan/10/0.99999999/Fast",
-      [](benchmark::State& state) { RunPlan(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, SummationPlan::Fast); })
+  benchmark::RegisterBenchmark("BM_Plan/10/0.99999999/Fast",
+                               [](benchmark::State& state) {
+                                 RunPlan(state, 10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */,
+                                         SummationPlan::Fast);
+                               })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   for (const auto& row : kShortSums) {
@@ -400,17 +404,23 @@ void RegisterBenchmarks() {
         ->Repetitions(9);
   }
   for (const std::int32_t k : {1, 10}) {
-    benchmark::RegisterBenchmark(
-        CaseName("BM_Checked", k, "0.999", "").c_str(),
-        [k](benchmark::State& state) { RunPlan(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, SummationPlan::Full); })
+    benchmark::RegisterBenchmark(CaseName("BM_Checked", k, "0.999", "").c_str(),
+                                 [k](benchmark::State& state) {
+                                   RunPlan(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */,
+                                           SummationPlan::Full);
+                                 })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Observed", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) { RunObserved(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
+                                 [k](benchmark::State& state) {
+                                   RunObserved(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */);
+                                 })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
     benchmark::RegisterBenchmark(CaseName("BM_Bare", k, "0.999", "").c_str(),
-                                 [k](benchmark::State& state) { RunBare(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */); })
+                                 [k](benchmark::State& state) {
+                                   RunBare(state, k, 0x1.FF7CED916872B020p-1_ext /* 0.999 */);
+                                 })
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(9);
   }

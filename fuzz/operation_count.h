@@ -12,9 +12,8 @@ inline std::uint64_t operations = 0;
 
 // Called once, from LLVMFuzzerInitialize.
 inline void PrintOperationsAtExit() {
-  std::atexit([] {
-    std::printf("operations: %llu\n", static_cast<unsigned long long>(operations));
-  });
+  std::atexit(
+      [] { std::printf("operations: %llu\n", static_cast<unsigned long long>(operations)); });
 }
 
 }  // namespace vadevuz::fuzz

@@ -4,14 +4,12 @@
 #include <utility>
 
 #include "base/extended.h"
-#include "numtext/write_real_general.h"
 #include "series/command/calculation_command.h"
+#include "series/command/limit_description.h"
 #include "series/evaluation/progress.h"
-#include "series/kernel/correct_digits.h"
-#include "series/kernel/series_limit.h"
+#include "series/evaluation/progress_text.h"
 #include "ui/error_report.h"
 #include "ui/line_edit_field.h"
-#include "ui/progress_text.h"
 
 namespace vadevuz {
 namespace {
@@ -35,18 +33,6 @@ class DeferredShowField final : public TextField {
   LineEditField field_;
   bool& show_pending_;
 };
-
-// The exact value of the series, written as the result is (15 digits, the current separator),
-// not rounded to five decimals; under it how many significant digits of the unrounded sum
-// agree with it.
-QString LimitDescription(const SeriesInput& input, Extended sum) {
-  const Extended limit = SeriesLimit(input.k, input.q);
-  const int digits = CorrectDigits(sum, limit);
-  QString text = QStringLiteral("Valore esatto della serie: ") +
-                 QString::fromStdString(WriteRealGeneral(limit)) + u'\n';
-  if (digits == 0) return text + QLatin1String(kNoCorrectDigitText);
-  return text + QStringLiteral("Cifre corrette della somma: %1").arg(digits);
-}
 
 }  // namespace
 
@@ -147,7 +133,7 @@ void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutc
       Reveal(reveal);  // with the result already in it
       // Exact integer arithmetic, quick beside the sum; should it find no memory, the result
       // stays without its description and the guard reports the error.
-      Describe(LimitDescription(input, outcome.evaluated.evaluation.sum));
+      Describe(QString::fromStdString(LimitDescription(input, outcome.evaluated.evaluation.sum)));
       break;
     }
     case BackgroundOutcome::Status::Failed:
@@ -172,7 +158,8 @@ void EvaluationController::ShowProgress() {
   const std::uint64_t done = evaluation_->TermsDone();
   const std::uint64_t estimate = evaluation_->EstimatedTerms();
   const double seconds = static_cast<double>(elapsed_.nsecsElapsed()) / 1e9;
-  WriteResult(ProgressText(PercentDone(done, estimate), TimeLeft(done, estimate, seconds)));
+  WriteResult(QString::fromStdString(
+      ProgressText(PercentDone(done, estimate), TimeLeft(done, estimate, seconds))));
   Reveal(std::exchange(show_pending_, false));
 }
 

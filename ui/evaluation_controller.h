@@ -26,10 +26,6 @@
 
 namespace vadevuz {
 
-// The description's second line when not one digit of the sum agrees with the exact value.
-inline constexpr auto kNoCorrectDigitText =
-    "Nessuna cifra corretta: gli arrotondamenti dominano la somma";
-
 class EvaluationController final : public QObject {
   Q_OBJECT
 

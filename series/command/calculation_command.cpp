@@ -65,7 +65,8 @@ CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
                                          const CommandSettings& settings) {
   CalculationOutcome outcome;
   outcome.input = PrepareCalculation(fields);
-  SummationObserver* observer = settings.observer_for ? settings.observer_for(outcome.input) : nullptr;
+  SummationObserver* observer =
+      settings.observer_for ? settings.observer_for(outcome.input) : nullptr;
   outcome.evaluated = EvaluateRounded(outcome.input, observer, settings.plan);
   ShowResult(fields, outcome.evaluated.rounded);
   return outcome;

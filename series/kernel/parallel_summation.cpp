@@ -69,7 +69,7 @@ std::atomic<std::uint64_t> helper_delay_blocks{0};
 struct alignas(64) Share {
   Extended terms[kShareTerms];
   Extended chain_out;  // q^(n-1) of the block's last term: where the next block's chain begins
-  int first_small;  // index in `terms` of the first term below kStopThreshold, else kShareTerms
+  int first_small;     // index in `terms` of the first term below kStopThreshold, else kShareTerms
   std::uint16_t faults;  // fault flags the helper has raised so far
   alignas(64) std::atomic<std::uint64_t> claimed{kNoBlock};
   std::atomic<std::uint64_t> filled{kNoBlock};
@@ -171,8 +171,7 @@ enum class Helpers { kAllReady, kSomeReady, kNoneReady };
 // no term of its own, it does not carry the chain either: the helpers' chain gives `r`.
 template <typename L, Helpers kHelpers>
 Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
-                     const Share* const* formed, Extended sum,
-                     std::uint64_t& first_small_position) {
+                  const Share* const* formed, Extended sum, std::uint64_t& first_small_position) {
   constexpr bool kCarriesChain = L::kOwn > 0 || kHelpers != Helpers::kAllReady;
   Extended chain = r;
   std::uint64_t small = L::kBlockTerms;
@@ -208,7 +207,7 @@ Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
 // The term at `position` of a block: read from its share, or formed from `r`, the power it has.
 template <typename L>
 Extended TermAt(std::int32_t k, Extended r, std::uint64_t n, const Share* const* formed,
-                   std::uint64_t position) {
+                std::uint64_t position) {
   const unsigned in_group = unsigned(position % L::kStep);
   const unsigned thread = L::Thread(in_group);
   if (thread != 0 && formed[thread - 1] != nullptr) {
@@ -220,7 +219,7 @@ Extended TermAt(std::int32_t k, Extended r, std::uint64_t n, const Share* const*
 // The terms of a block up to position `last`, added to `sum` one by one: the end of the series.
 template <typename L>
 Extended SumBlockUpTo(std::int32_t k, Extended q, Extended r, std::uint64_t n,
-                         const Share* const* formed, std::uint64_t last, Extended sum) {
+                      const Share* const* formed, std::uint64_t last, Extended sum) {
   for (std::uint64_t j = 0; j <= last; ++j) {
     r *= q;
     sum += TermAt<L>(k, r, n, formed, j);
@@ -231,16 +230,15 @@ Extended SumBlockUpTo(std::int32_t k, Extended q, Extended r, std::uint64_t n,
 // The kernels of a layout.
 struct Kernels {
   using Form = void (*)(std::int32_t, Extended, Extended&, std::uint64_t, Share&);
-  using Sum = Extended (*)(std::int32_t, Extended, Extended&, std::uint64_t,
-                              const Share* const*, Extended, std::uint64_t&);
+  using Sum = Extended (*)(std::int32_t, Extended, Extended&, std::uint64_t, const Share* const*,
+                           Extended, std::uint64_t&);
   unsigned threads;
   std::uint64_t block_terms;
   Form form[3];  // by helper, from 1
   Sum sum[3];    // by Helpers
-  Extended (*sum_up_to)(std::int32_t, Extended, Extended, std::uint64_t,
-                           const Share* const*, std::uint64_t, Extended);
-  Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*,
-                         std::uint64_t);
+  Extended (*sum_up_to)(std::int32_t, Extended, Extended, std::uint64_t, const Share* const*,
+                        std::uint64_t, Extended);
+  Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*, std::uint64_t);
   std::uint64_t (*block_position)(unsigned, int);
 };
 

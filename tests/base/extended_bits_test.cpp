@@ -1,9 +1,10 @@
-#include "base/extended.h"
 #include "base/extended_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "base/extended.h"
 
 namespace vadevuz {
 namespace {

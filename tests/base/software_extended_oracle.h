@@ -55,12 +55,31 @@ enum class Operation : std::uint8_t {
 };
 
 inline const char* Name(Operation op) {
-  static constexpr const char* kNames[] = {
-      "+",          "-",           "*",          "/",      "==",        "!=",
-      "<",          "<=",          ">",          ">=",     "isgreater", "isgreaterequal",
-      "isless",     "islessequal", "int64",      "uint64", "double",    "from double",
-      "from int64", "from uint64", "from int32", "negate", "fabs",      "signbit",
-      "power of whole"};
+  static constexpr const char* kNames[] = {"+",
+                                           "-",
+                                           "*",
+                                           "/",
+                                           "==",
+                                           "!=",
+                                           "<",
+                                           "<=",
+                                           ">",
+                                           ">=",
+                                           "isgreater",
+                                           "isgreaterequal",
+                                           "isless",
+                                           "islessequal",
+                                           "int64",
+                                           "uint64",
+                                           "double",
+                                           "from double",
+                                           "from int64",
+                                           "from uint64",
+                                           "from int32",
+                                           "negate",
+                                           "fabs",
+                                           "signbit",
+                                           "power of whole"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Operation::kCount));
   return kNames[static_cast<std::size_t>(op)];
 }

@@ -261,10 +261,20 @@ TEST_F(SoftwareExtendedTest, FlagsBelongToTheThread) {
 // n^k by its own loop against the x87's chain of multiplications: every width of n, exact and
 // rounded steps, ties (2^32 + 1 squared has 65 bits, the last one a half), every k.
 TEST_F(SoftwareExtendedTest, PowerOfWholeMatchesTheX87Chain) {
-  std::vector<std::uint64_t> indices = {1,           2,           3,           10,
-                                        65535,       0x7FFFFFFF,  0xFFFFFFFF,  0x100000000,
-                                        0x100000001, 0x100000003, 3037000499,  3037000500,
-                                        kLeadingBit >> 1,         kAllOnes >> 1};
+  std::vector<std::uint64_t> indices = {1,
+                                        2,
+                                        3,
+                                        10,
+                                        65535,
+                                        0x7FFFFFFF,
+                                        0xFFFFFFFF,
+                                        0x100000000,
+                                        0x100000001,
+                                        0x100000003,
+                                        3037000499,
+                                        3037000500,
+                                        kLeadingBit >> 1,
+                                        kAllOnes >> 1};
   oracle::HardOperands operands(1216);
   for (int i = 0; i < 4000; ++i) {
     const std::uint64_t n = operands.Significand() >> (1 + operands.Below(63));

@@ -45,7 +45,8 @@ TEST_F(ReadRealTest, AcceptedTextsWithComma) {
       {"1E-", 1.0_ext},
       {"1E-4999", 0.0_ext},
       {"0E4999", 0.0_ext},
-      {"1E0499", 1e19_ext * 0x1.707DB1B80F2B44C4p+1594_ext /* 1e480 */},  // leading zeros of the exponent do not count
+      {"1E0499", 1e19_ext * 0x1.707DB1B80F2B44C4p+1594_ext /* 1e480 */},  // leading zeros of the
+                                                                          // exponent do not count
       {"0,1", 0x1.999999999999999Ap-4_ext /* 0.1 */},
       {"123456789,0123456789", 0x1.D6F34540CA4587C8p+26_ext /* 123456789.0123456789 */},
       {"9999999999999999999", 9999999999999999999.0_ext},
@@ -59,7 +60,9 @@ TEST_F(ReadRealTest, AcceptedTextsWithComma) {
 TEST_F(ReadRealTest, LargeExponentsFollowTheScalingSteps) {
   const ScopedDecimalSeparator comma(',');
   // 10^500 = 10^20 * 10^480 and 1.1e4932 = 11 * 10^3 * 10^320 * 10^4608, one rounding each.
-  VolatileExtended e20 = 1e20_ext, e480 = 0x1.707DB1B80F2B44C4p+1594_ext /* 1e480 */, e3 = 1e3_ext, e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */, e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
+  VolatileExtended e20 = 1e20_ext, e480 = 0x1.707DB1B80F2B44C4p+1594_ext /* 1e480 */, e3 = 1e3_ext,
+                   e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */,
+                   e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
   ExpectSameBits(ReadReal("1E500"), e20 * e480);
   ExpectSameBits(ReadReal("1,1E4932"), ((11.0_ext * e3) * e320) * e4608);
 }

@@ -57,7 +57,7 @@ TEST(ScalePow10Test, EachStepIsOneRoundedOperation) {
       SCOPED_TRACE(n);
       const int a = n % 32, b = n / 32 % 16, c = n / 512;
       VolatileExtended small = NearestPowerOfTen(a), middle = NearestPowerOfTen(32 * b),
-                           large = NearestPowerOfTen(512 * c);
+                       large = NearestPowerOfTen(512 * c);
       Extended up = x * small, down = x / small;
       if (b > 0) {
         up *= middle;
@@ -77,7 +77,8 @@ TEST(ScalePow10Test, EachStepIsOneRoundedOperation) {
 
 TEST(ScalePow10Test, StepsAreSmallThenMiddleThenLarge) {
   fpu::ResetEnvironment();
-  VolatileExtended e3 = 1e3_ext, e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */, e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
+  VolatileExtended e3 = 1e3_ext, e320 = 0x1.03085E53E599C6ECp+1063_ext /* 1e320 */,
+                   e4608 = 0x1.5C6A22C4DDAAB3E0p+15307_ext /* 1e4608 */;
   const Extended x = 0x1.199999999999999Ap+0_ext /* 1.1 */;
   ExpectSameBits(ScalePow10(x, 4931), ((x * e3) * e320) * e4608);
   ExpectSameBits(ScalePow10(x, -4931), ((x / e3) / e320) / e4608);

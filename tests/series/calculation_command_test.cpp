@@ -160,8 +160,12 @@ TEST_F(CalculationCommandTest, SmallResultsAreWrittenAsRounded) {
     Extended s;
     const char* text;
   } rows[] = {
-      {0x1.A36E2EB1C432CA58p-15_ext /* 0.00005 */, "S(k)= 5E-5"},    {0x1.01F31F46ED245B2Ap-13_ext /* 0.000123 */, "S(k)= 0.00012"}, {-0x1.0C6F7A0B5ED8D36Cp-18_ext /* 0.000004 */, "S(k)= 0"},
-      {-0x1.92A737110E453D20p-18_ext /* 0.000006 */, "S(k)= -1E-5"}, {0x1.4F8B588E368F0846p-19_ext /* 2.5e-6 */, "S(k)= 0"},         {0x1.A36E2EB1C432CA58p-14_ext /* 0.0001 */, "S(k)= 0.0001"},
+      {0x1.A36E2EB1C432CA58p-15_ext /* 0.00005 */, "S(k)= 5E-5"},
+      {0x1.01F31F46ED245B2Ap-13_ext /* 0.000123 */, "S(k)= 0.00012"},
+      {-0x1.0C6F7A0B5ED8D36Cp-18_ext /* 0.000004 */, "S(k)= 0"},
+      {-0x1.92A737110E453D20p-18_ext /* 0.000006 */, "S(k)= -1E-5"},
+      {0x1.4F8B588E368F0846p-19_ext /* 2.5e-6 */, "S(k)= 0"},
+      {0x1.A36E2EB1C432CA58p-14_ext /* 0.0001 */, "S(k)= 0.0001"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

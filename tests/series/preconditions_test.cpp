@@ -31,7 +31,8 @@ TEST(PreconditionDeathTest, CallsOutsideTheStatedRangesAreStopped) {
   // The edges themselves are inside.
   EXPECT_EQ(EvaluateSeries(10, 0.5_ext).terms, 105u);
   EXPECT_EQ(PowerOfIndex((std::uint64_t{1} << 63) - 1, 1), 0x1p63_ext - 1.0_ext);
-  EXPECT_GT(ScalePow10(0x1p-16000_ext, 5119), 0x1.2AA4F4A405BE1996p+1003_ext /* 1e302 */);  // about 3.3e302
+  EXPECT_GT(ScalePow10(0x1p-16000_ext, 5119),
+            0x1.2AA4F4A405BE1996p+1003_ext /* 1e302 */);  // about 3.3e302
 #endif
 }
 

@@ -286,8 +286,8 @@ TEST(SeriesLimitTest, OutsideTheRange) {
   // Unnormals (leading bit clear under a nonzero exponent) are no numbers to the x87: read as
   // their value (0.25, about -0.125, 2^-16445 and 0 here), they would give finite limits.
   for (const Extended q : {FromBits(kExponentOfOne - 1, kLeadingBit >> 1),
-                              FromBits(kSignBit | (kExponentOfOne - 3), kLeadingBit - 1),
-                              FromBits(1, 1), FromBits(kExponentOfOne - 1, 0)}) {
+                           FromBits(kSignBit | (kExponentOfOne - 3), kLeadingBit - 1),
+                           FromBits(1, 1), FromBits(kExponentOfOne - 1, 0)}) {
     EXPECT_TRUE(IsNaN(SeriesLimit(3, q))) << DescribeBits(q);
   }
   EXPECT_TRUE(IsNaN(SeriesLimit(-1, 0.5_ext)));

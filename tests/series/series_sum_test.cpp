@@ -39,7 +39,8 @@ constexpr WorkedValue kWorkedValues[] = {
     {"k2_minus_0_9", 2, -0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, 353, 0x1.DDBCBE5BBFA0B9B2p-7_ext},
     {"k10_0_9", 10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, 886, 0x1.9344A88E471105B0p+57_ext},
     // The last term, below the threshold, carries the sum up to exactly 2^30.
-    {"k2_ends_on_power_of_two", 2, 0x1.FF5EC35F88742D02p-1_ext /* 0.998769860660310683560 */, 37700, 0x1p+30_ext},
+    {"k2_ends_on_power_of_two", 2, 0x1.FF5EC35F88742D02p-1_ext /* 0.998769860660310683560 */, 37700,
+     0x1p+30_ext},
     {"k1_zero", 1, 0.0_ext, 2, 1.0_ext},
     {"k0_zero", 0, 0.0_ext, 0, 1.0_ext},
 };
@@ -60,9 +61,17 @@ TEST_F(SeriesSumTest, WorkedValuesBitForBit) {
 // the plain chain of multiplications p *= n: the same bits and the same inexact flag, at the
 // widths where the square stops being exact and around them.
 TEST_F(SeriesSumTest, PowerOfIndexIsTheChainOfMultiplications) {
-  const std::uint64_t kIndices[] = {2,          3,          1000003,    0x7FFFFFFF, 0xFFFFFFFF,
-                                    0x100000000, 0x100000001, 3037000499, 3037000500,
-                                    0x123456789ABCDEF, (std::uint64_t{1} << 62) + 1,
+  const std::uint64_t kIndices[] = {2,
+                                    3,
+                                    1000003,
+                                    0x7FFFFFFF,
+                                    0xFFFFFFFF,
+                                    0x100000000,
+                                    0x100000001,
+                                    3037000499,
+                                    3037000500,
+                                    0x123456789ABCDEF,
+                                    (std::uint64_t{1} << 62) + 1,
                                     (std::uint64_t{1} << 63) - 1};
   constexpr std::uint16_t kPrecisionFlag = 0x0020;  // the status word's inexact flag
   for (const std::uint64_t n : kIndices) {
@@ -120,7 +129,8 @@ TEST_F(SeriesSumTest, TermEqualToThresholdDoesNotStop) {
 
 // Carrying q^(n-1) over gives the same bits as recomputing it from 1 for every term.
 TEST_F(SeriesSumTest, MatchesQuadraticRecomputation) {
-  for (const Extended q : {0x1.F0A3D70A3D70A3D8p-1_ext /* 0.97 */, -0x1.DC28F5C28F5C28F6p-1_ext /* 0.93 */, 0.5_ext}) {
+  for (const Extended q :
+       {0x1.F0A3D70A3D70A3D8p-1_ext /* 0.97 */, -0x1.DC28F5C28F5C28F6p-1_ext /* 0.93 */, 0.5_ext}) {
     for (std::int32_t k : {1, 4, 10}) {
       Extended sum = 0.0_ext;
       std::uint64_t n = 0;
@@ -207,13 +217,15 @@ class CountingObserver : public SummationObserver {
 
 TEST_F(SeriesSumTest, ObserverSeesProgressAndCanStop) {
   CountingObserver runs_to_end(UINT64_MAX);
-  const SeriesEvaluation result = EvaluateSeries(10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, &runs_to_end, SummationPlan::Full);
+  const SeriesEvaluation result =
+      EvaluateSeries(10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, &runs_to_end, SummationPlan::Full);
   EXPECT_EQ(result.terms, 886u);
   EXPECT_EQ(runs_to_end.calls_, 886 / kTermsPerCheck);
   EXPECT_EQ(runs_to_end.last_, 1u + 3u * kTermsPerCheck);
 
   CountingObserver stops(1000);
-  EXPECT_THROW(EvaluateSeries(10, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, &stops), EvaluationInterrupted);
+  EXPECT_THROW(EvaluateSeries(10, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, &stops),
+               EvaluationInterrupted);
   EXPECT_GE(stops.last_, 1000u);
   EXPECT_LT(stops.last_, 1000u + kTermsPerCheck);
 }

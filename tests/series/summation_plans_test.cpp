@@ -238,9 +238,10 @@ PartialSum SumUpTo(std::int32_t k, Extended q, std::uint64_t last) {
 // which it holds.
 TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstBlockEndThatHolds) {
   // Settled well before the first small term.
-  const PlanCase rows[] = {{"k10_0_9999", 10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
-                           {"k10_minus_0_9999", 10, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
-                           {"k3_0_99999", 3, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true}};
+  const PlanCase rows[] = {
+      {"k10_0_9999", 10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+      {"k10_minus_0_9999", 10, -0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
+      {"k3_0_99999", 3, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true}};
   for (const PlanCase& row : rows) {
     SCOPED_TRACE(row.name);
     const SettledStop settled(row.k, row.q);
@@ -304,7 +305,8 @@ TEST_F(SummationPlansTest, LateHelperHoldsNothingBack) {
 // A helper late once skips ahead to the summing thread with its chain, and forms the later
 // shares from there: the same bits.
 TEST_F(SummationPlansTest, HelperLateOnceCatchesUp) {
-  for (const auto& [k, q] : {std::pair{10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */}, std::pair{1, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */}}) {
+  for (const auto& [k, q] : {std::pair{10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */},
+                             std::pair{1, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */}}) {
     const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
     const LateHelper late(std::chrono::microseconds(500), 1);
     for (const ThreadLayout threads : kThreadLayouts) {
@@ -339,7 +341,8 @@ TEST_F(SummationPlansTest, InterruptionWithALateHelperIsPrompt) {
   for (const ThreadLayout threads : kThreadLayouts) {
     SCOPED_TRACE(LayoutText(threads));
     StopAndTime observer(20);
-    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, threads),
+    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled,
+                              threads),
                  EvaluationInterrupted);
     EXPECT_LT(SecondsSince(observer.stopped_at), 0.25);
     EXPECT_EQ(ThreadsOfThisProcessAfterJoins(before), before);
@@ -373,7 +376,8 @@ TEST_F(SummationPlansTest, HelpersWaitingForASlowSummingThreadSleep) {
     SlowObserver observer;
     const double cpu_start = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
-    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled, threads),
+    EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled,
+                              threads),
                  EvaluationInterrupted);
     // Spinning helpers would use a core each all along.
     EXPECT_LT(ProcessCpuSeconds() - cpu_start, 0.5 * SecondsSince(start));

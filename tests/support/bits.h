@@ -36,8 +36,8 @@ inline std::string DescribeBits(Extended x) {
 // returns whether they agree (a long loop may stop at its first difference). The caller's
 // place comes from the compilers' builtins, which GCC and Clang both have (Clang's
 // std::source_location is missing with this library).
-inline bool ExpectSameBits(Extended actual, Extended expected,
-                           const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+inline bool ExpectSameBits(Extended actual, Extended expected, const char* file = __builtin_FILE(),
+                           int line = __builtin_LINE()) {
   if (SameBits(actual, expected)) return true;
   ADD_FAILURE_AT(file, line) << "bits differ\n  actual:   " << DescribeBits(actual)
                              << "\n  expected: " << DescribeBits(expected);

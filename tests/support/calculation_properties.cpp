@@ -181,9 +181,10 @@ std::string CheckCalculation(std::string_view q, std::string_view k, char separa
     const SeriesEvaluation fast = EvaluateSeries(expected.k, expected.q);
     if (!SameBits(sum, plain->sum) || !SameBits(full.sum, plain->sum) ||
         !SameBits(fast.sum, plain->sum) || full.terms != plain->terms)
-      return seen + ": the command summed " + HexText(sum) + ", the Full plan " + HexText(full.sum) +
-             " after " + std::to_string(full.terms) + " terms, the default plan " + HexText(fast.sum) +
-             "; the loop gives " + HexOrNothing(plain);
+      return seen + ": the command summed " + HexText(sum) + ", the Full plan " +
+             HexText(full.sum) + " after " + std::to_string(full.terms) +
+             " terms, the default plan " + HexText(fast.sum) + "; the loop gives " +
+             HexOrNothing(plain);
   }
 
   // The rounding: the nearest whole number of units of the fifth decimal (ties to even) times

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "numtext/decimal_separator.h"
+#include "series/evaluation/progress_text.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/form1.h"
-#include "ui/progress_text.h"
 
 namespace vadevuz {
 namespace {
@@ -171,7 +171,7 @@ void LongEvaluationTest::progressText() {
   const std::optional<RoundedDuration> left =
       amount == 0 ? std::nullopt
                   : std::optional(RoundedDuration{static_cast<std::uint64_t>(amount), unit});
-  QTEST(ProgressText(40, left), "text");
+  QTEST(QString::fromStdString(ProgressText(40, left)), "text");
 }
 
 // Nothing new for the first 200 ms, then the percentage, from about a second on with the time

@@ -17,11 +17,11 @@
 #include "numtext/decimal_separator.h"
 #include "series/command/calculation_command.h"
 #include "series/evaluation/progress.h"
+#include "series/evaluation/progress_text.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/evaluation_controller.h"
 #include "ui/form1.h"
 #include "ui/line_edit_field.h"
-#include "ui/progress_text.h"
 
 namespace vadevuz {
 namespace {
@@ -119,7 +119,8 @@ void ReadableTextTest::textsFitTheirField_data() {
   const auto progress = [](const std::vector<std::optional<RoundedDuration>>& lefts) {
     QStringList texts;
     for (int percent = 0; percent <= 99; ++percent)
-      for (const std::optional<RoundedDuration>& left : lefts) texts << ProgressText(percent, left);
+      for (const std::optional<RoundedDuration>& left : lefts)
+        texts << QString::fromStdString(ProgressText(percent, left));
     return texts;
   };
   const auto times_left = [](TimeUnit unit) {
@@ -139,7 +140,8 @@ void ReadableTextTest::textsFitTheirField_data() {
   QStringList results;
   for (const char separator : {',', '.'}) {
     const ScopedDecimalSeparator written(separator);
-    results << QString::fromStdString(ResultText(-0x1.0729EEB07E7606F8p+726_ext /* 3.62879999999999e218 */));
+    results << QString::fromStdString(
+        ResultText(-0x1.0729EEB07E7606F8p+726_ext /* 3.62879999999999e218 */));
   }
   QTest::newRow("widest_results") << "Edit3" << results;
   // The substitutes, with either separator.

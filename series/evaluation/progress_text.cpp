@@ -1,10 +1,10 @@
-#include "ui/progress_text.h"
+#include "series/evaluation/progress_text.h"
 
 namespace vadevuz {
 
-QString ItalianDuration(const RoundedDuration& duration) {
+std::string ItalianDuration(const RoundedDuration& duration) {
   if (duration.unit == TimeUnit::Years && duration.amount > kMostYearsWritten)
-    return QStringLiteral("oltre %1 anni").arg(kMostYearsWritten);
+    return "oltre " + std::to_string(kMostYearsWritten) + " anni";
   const bool one = duration.amount == 1;
   const char* unit = "s";
   switch (duration.unit) {
@@ -24,12 +24,12 @@ QString ItalianDuration(const RoundedDuration& duration) {
       unit = one ? "anno" : "anni";
       break;
   }
-  return QStringLiteral("%1 %2").arg(duration.amount).arg(QLatin1String(unit));
+  return std::to_string(duration.amount) + " " + unit;
 }
 
-QString ProgressText(int percent, const std::optional<RoundedDuration>& left) {
-  if (!left) return QStringLiteral("Calcolo in corso... %1%").arg(percent);
-  return QStringLiteral("%1%, ancora %2").arg(percent).arg(ItalianDuration(*left));
+std::string ProgressText(int percent, const std::optional<RoundedDuration>& left) {
+  if (!left) return "Calcolo in corso... " + std::to_string(percent) + "%";
+  return std::to_string(percent) + "%, ancora " + ItalianDuration(*left);
 }
 
 }  // namespace vadevuz
