@@ -1,12 +1,15 @@
 #include "app/calc_cli.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <istream>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/file_descriptor_buffer.h"
 #include "app/terminal_progress.h"
@@ -19,14 +22,15 @@
 #include "series/command/memory_field.h"
 #include "series/kernel/correct_digits.h"
 #include "series/kernel/series_limit.h"
+#include "series/kernel/series_sum.h"
 #include "series/kernel/term_estimate.h"
 
 namespace vadevuz {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: vadevuz-calc [--separator=C] [--trace] [--full] Q K\n"
-    "       vadevuz-calc [--separator=C] [--trace] [--full] --batch\n"
+    "Usage: vadevuz-calc [--separator=C] [--trace] [--full] [--threads=N] Q K\n"
+    "       vadevuz-calc [--separator=C] [--trace] [--full] [--threads=N] --batch\n"
     "       vadevuz-calc --help | --version\n"
     "\n"
     "Computes S(k) = sum over n >= 1 of n^k * q^(n-1) from the q text Q and the k text K,\n"
@@ -43,7 +47,10 @@ constexpr const char* kUsage =
     "                 after an error\n"
     "  --full         add every term up to the first one below 1e-11, on one thread, for\n"
     "                 checking; without it the sum ends as soon as no later term can change\n"
-    "                 it and uses every core (the same result, bit for bit)\n"
+    "                 it and uses the processors it may (the same result, bit for bit)\n"
+    "  --threads=N    sum long series on N threads, 1 to 4 (default: as many as the\n"
+    "                 processors this process may run on allow, by its CPU affinity and\n"
+    "                 cgroup quota); every output is the same whatever N\n"
     "  --batch        read lines Q<TAB>K from standard input and write for each one line\n"
     "                 Q<TAB>K<TAB>RESULT, RESULT being the result or error: MESSAGE\n"
     "  --help         print this text\n"
@@ -64,9 +71,22 @@ struct Options {
   bool trace = false;
   bool batch = false;
   bool full = false;
+  unsigned threads = 0;  // 0: the program's own choice
   std::optional<char> separator;
   std::vector<std::string> operands;
 };
+
+// The value of --threads=N: decimal digits only, 1 to kMaxThreads.
+std::optional<unsigned> ThreadCount(const std::string& text) {
+  unsigned threads = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, threads);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || error != std::errc() ||
+      stop != end || threads < 1 || threads > kMaxThreads) {
+    return std::nullopt;
+  }
+  return threads;
+}
 
 // The options, or nothing for a usage error; `reason` then says why when the usage text alone
 // would not.
@@ -88,6 +108,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.batch = true;
     } else if (arg == "--full") {
       options.full = true;
+    } else if (arg.compare(0, 10, "--threads=") == 0) {
+      const std::optional<unsigned> threads = ThreadCount(arg.substr(10));
+      if (!threads) {
+        reason = "--threads needs a whole number from 1 to " + std::to_string(kMaxThreads) +
+                 ", not '" + arg.substr(10) + "'";
+        return std::nullopt;
+      }
+      options.threads = *threads;
     } else if (arg.compare(0, 12, "--separator=") == 0 && arg.size() == 13) {
       if (!IsSafeDecimalSeparator(arg[12])) {
         reason =
@@ -118,6 +146,7 @@ struct Report {
 // How each calculation is carried out.
 struct CalculationSettings {
   SummationPlan plan = SummationPlan::Fast;
+  unsigned threads = 0;
   std::ostream* progress = nullptr;  // where to show a progress line, or nullptr
 };
 
@@ -129,6 +158,7 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
   std::optional<TerminalProgress> line;
   CommandSettings command;
   command.plan = settings.plan;
+  command.threads = settings.threads;
   if (settings.progress != nullptr) {
     command.observer_for = [&](const SeriesInput& input) -> SummationObserver* {
       return &line.emplace(*settings.progress, settings.plan == SummationPlan::Full
@@ -264,6 +294,7 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
   }
   CalculationSettings settings;
   settings.plan = options->full ? SummationPlan::Full : SummationPlan::Fast;
+  settings.threads = options->threads;
   settings.progress = err_is_terminal ? &err : nullptr;
   const int code = options->batch ? RunBatch(*options, settings, in, out)
                                   : RunSingle(*options, settings, out, err);

@@ -3,8 +3,12 @@
 
 namespace vadevuz {
 
-// Raises the calling thread's niceness to `niceness` (higher is lower priority); threads it
-// starts afterwards inherit it. Without the right to change it, the priority stays as it is.
-void LowerCurrentThreadPriority(int niceness);
+// The highest niceness there is: the lowest priority.
+inline constexpr int kLowestPriorityNiceness = 19;
+
+// Raises the calling thread's niceness by `steps` from what it is, to at most
+// kLowestPriorityNiceness; threads it starts afterwards inherit it. Without the right to change
+// it, the priority stays as it is.
+void LowerCurrentThreadPriority(int steps);
 
 }  // namespace vadevuz

@@ -54,9 +54,9 @@ void ShowResult(const CalculationFields& fields, Extended rounded) {
 }
 
 EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer,
-                                SummationPlan plan) {
+                                SummationPlan plan, unsigned threads) {
   EvaluatedSeries evaluated;
-  evaluated.evaluation = EvaluateSeries(input.k, input.q, observer, plan);
+  evaluated.evaluation = EvaluateSeries(input.k, input.q, observer, plan, threads);
   evaluated.rounded = RoundToFiveDecimals(evaluated.evaluation.sum);
   return evaluated;
 }
@@ -67,7 +67,7 @@ CalculationOutcome RunCalculationCommand(const CalculationFields& fields,
   outcome.input = PrepareCalculation(fields);
   SummationObserver* observer =
       settings.observer_for ? settings.observer_for(outcome.input) : nullptr;
-  outcome.evaluated = EvaluateRounded(outcome.input, observer, settings.plan);
+  outcome.evaluated = EvaluateRounded(outcome.input, observer, settings.plan, settings.threads);
   ShowResult(fields, outcome.evaluated.rounded);
   return outcome;
 }

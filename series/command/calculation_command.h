@@ -64,7 +64,7 @@ struct EvaluatedSeries {
 // EvaluateSeries and RoundToFiveDecimals. Touches no field, so it may run on any thread whose
 // floating-point environment is the program's (fpu::ResetEnvironment).
 EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer = nullptr,
-                                SummationPlan plan = SummationPlan::Fast);
+                                SummationPlan plan = SummationPlan::Fast, unsigned threads = 0);
 
 struct CalculationOutcome {
   SeriesInput input;
@@ -74,6 +74,7 @@ struct CalculationOutcome {
 // How RunCalculationCommand sums and who watches the summation.
 struct CommandSettings {
   SummationPlan plan = SummationPlan::Fast;
+  unsigned threads = 0;  // as EvaluateSeries takes it: 0 for the program's own choice
   // Called once q and k are read, before the summation; returns its observer (not owned; it
   // must outlive the call), or nullptr for none. Empty: no observer.
   std::function<SummationObserver*(const SeriesInput&)> observer_for;

@@ -8,8 +8,9 @@
 namespace vadevuz {
 namespace {
 
-// The niceness of an evaluation's threads: below the desktop, above idle work.
-constexpr int kBackgroundNiceness = 10;
+// How far an evaluation's threads sit below the thread that starts it, in niceness: below the
+// window and the desktop, above idle work.
+constexpr int kBackgroundNicenessSteps = 10;
 
 }  // namespace
 
@@ -39,9 +40,9 @@ int BackgroundEvaluation::PercentDone() const {
 }
 
 void BackgroundEvaluation::Run(SeriesInput input, Completion on_done) {
-  // Background work: the window's thread, and the desktop around it, go first. The threads the
-  // summation starts inherit this priority.
-  LowerCurrentThreadPriority(kBackgroundNiceness);
+  // Background work: the window's thread, and the desktop around it, go first. This thread
+  // starts with its caller's niceness; the threads the summation starts inherit the lowered one.
+  LowerCurrentThreadPriority(kBackgroundNicenessSteps);
   fpu::ResetEnvironment();
   BackgroundOutcome outcome;
   try {

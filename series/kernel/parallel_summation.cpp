@@ -99,8 +99,8 @@ struct Layout {
                 kShareTerms % kPerHelper == 0);
   static constexpr unsigned kGroups = kShareTerms / kPerHelper;
   static constexpr std::uint64_t kBlockTerms = std::uint64_t{kGroups} * kStep;
-  // Whole runs of the loop on one thread, which can then stop where the threads do.
-  static_assert(kBlockTerms % kTermsPerCheck == 0);
+  // Every index of the settled stop's grid is a block end.
+  static_assert(kSettledGridTerms % kBlockTerms == 0);
 
   // The thread that forms the term at `position` of a group, and where it keeps it in a group.
   static constexpr unsigned Thread(unsigned position) {
@@ -251,14 +251,23 @@ constexpr Kernels::Form FormFor() {
   }
 }
 
+// With one helper, its share is ready or not: no block has some helpers ready.
+template <typename L>
+constexpr Kernels::Sum SomeReadyFor() {
+  if constexpr (L::kThreadCount > 2) {
+    return &SumBlock<L, Helpers::kSomeReady>;
+  } else {
+    return nullptr;
+  }
+}
+
 template <ThreadLayout kLayout>
 constexpr Kernels KernelsOf() {
   using L = Layout<kLayout.group, kLayout.own, kLayout.threads>;
   return {kLayout.threads,
           L::kBlockTerms,
           {FormFor<L, 1>(), FormFor<L, 2>(), FormFor<L, 3>()},
-          {&SumBlock<L, Helpers::kAllReady>, &SumBlock<L, Helpers::kSomeReady>,
-           &SumBlock<L, Helpers::kNoneReady>},
+          {&SumBlock<L, Helpers::kAllReady>, SomeReadyFor<L>(), &SumBlock<L, Helpers::kNoneReady>},
           &SumBlockUpTo<L>,
           &TermAt<L>,
           &L::BlockPosition};
@@ -361,6 +370,16 @@ class Ring {
   std::atomic<std::uint16_t> mark_sign_exponent_{0};
 };
 
+// The one place a test's delay enters a helper: it sleeps with `block`'s share claimed, as a
+// descheduled helper does. True when the summing thread has finished the block meanwhile (it
+// then formed the share itself).
+bool StalledPastBlock(HelperDelay& delay, const Ring& ring, std::uint64_t block) {
+  if (delay.blocks == 0) return false;
+  --delay.blocks;
+  std::this_thread::sleep_for(delay.per_block);
+  return ring.Passed(block);
+}
+
 // Waits up to kSumPatience for `share` to hold `block`; false if it does not by then.
 bool AwaitShare(const Share& share, std::uint64_t block) {
   if (share.Holds(block)) return true;
@@ -385,20 +404,10 @@ void RunHelper(Ring& ring, unsigned helper, std::int32_t k, Extended q, HelperDe
     if (block < done && ring.SkipAhead(block, r)) continue;
     Share& share = ring.At(block, helper);
     // Finished, or the summing thread has taken the share on: nobody reads this share.
-    if (block < done || !share.Claim(block)) {
+    if (block < done || !share.Claim(block) || StalledPastBlock(delay, ring, block)) {
       CarryChain(q, r, kernels.block_terms);
       ++block;
       continue;
-    }
-    if (delay.blocks > 0) {
-      --delay.blocks;
-      // Descheduled with the share claimed: the summing thread forms it after kSumPatience.
-      std::this_thread::sleep_for(delay.per_block);
-      if (ring.Passed(block)) {
-        CarryChain(q, r, kernels.block_terms);
-        ++block;
-        continue;
-      }
     }
     kernels.form[helper - 1](k, q, r, ring.FirstIndex(block), share);
     share.faults = fpu::StatusWordAfter(r) & fpu::kFaultFlags;
@@ -442,27 +451,9 @@ class HelperThreads {
 
 }  // namespace
 
-// Measured with bench/series_bench (BM_Layout, q = 0.999999) on the two cores of the development
-// machine, otherwise idle: the fastest of 5 runs, wall ns a term (one thread; the two layouts
-// that came first; the floor, the chain r *= q, 1.80 ns a step). Handing a term over costs about
-// as much as forming one for small k, so the helper forms a third of the terms there and half
-// for k = 9 and 10:
-//   k = 1: 2.61; 2-3-2 2.06, 2-4-3 2.16    k = 6: 3.50; 2-3-2 2.03, 2-4-3 2.31
-//   k = 2: 2.71; 2-3-2 2.06, 2-4-3 2.24    k = 7: 3.95; 2-3-2 2.10, 2-2-1 2.31
-//   k = 3: 2.67; 2-3-2 2.06, 2-2-1 2.32    k = 8: 4.35; 2-3-2 2.41, 2-2-1 2.45
-//   k = 4: 2.83; 2-3-2 2.07, 2-4-3 2.25    k = 9: 4.67; 2-2-1 2.47, 2-3-2 2.68
-//   k = 5: 3.14; 2-3-2 2.07, 2-4-3 2.32    k = 10: 5.20; 2-2-1 2.67, 2-3-2 3.14
-// Three and four threads (not measured on this machine) share the helpers' part out in turn.
 std::optional<ThreadLayout> FastestLayout(std::int32_t k, unsigned cores) {
   if (k < 1 || k > 10 || cores < 2) return std::nullopt;
-  constexpr ThreadLayout kTwoThreads[] = {
-      {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2},
-      {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 2, 1}, {2, 2, 1},
-  };
-  const ThreadLayout two = kTwoThreads[k - 1];
-  if (cores == 2) return two;
-  if (two.own == 0) return cores == 3 ? ThreadLayout{3, 2, 0} : ThreadLayout{4, 3, 0};
-  return cores == 3 ? ThreadLayout{3, 3, 1} : ThreadLayout{4, 4, 1};
+  return kFastestLayouts[std::min(cores, kMaxThreads) - 2][k - 1];
 }
 
 std::uint64_t BlockTerms(ThreadLayout layout) {
@@ -525,12 +516,14 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, Extended q,
       fpu::CheckFaults(sum);
       return SeriesEvaluation{sum, first + first_small_position};
     }
-    // The block's last term, read before the rows are handed back to the helpers (formed again
-    // when this thread formed it: the same operations give the same bits).
+    // On the grid, the block's last term, read before the rows are handed back to the helpers
+    // (formed again when this thread formed it: the same operations give the same bits).
     const std::uint64_t n = first + block_terms - 1;
-    const Extended last = kernels.term_at(k, r, first, formed.data(), block_terms - 1);
+    const bool ask_settled = settled != nullptr && OnSettledGrid(n);
+    const Extended last =
+        ask_settled ? kernels.term_at(k, r, first, formed.data(), block_terms - 1) : 0.0_ext;
     ring.Publish(block + 1, r);
-    if (settled != nullptr && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
+    if (ask_settled && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
     if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
   }
 }

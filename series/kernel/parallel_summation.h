@@ -1,9 +1,13 @@
 #pragma once
 // The summation of a long series on several threads, for EvaluateSeries.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "base/extended.h"
 #include "series/kernel/series_sum.h"
@@ -21,19 +25,73 @@ struct ThreadLayout {
   bool operator==(const ThreadLayout&) const = default;
 };
 
-// The layouts SumOnThreads runs.
-inline constexpr ThreadLayout kThreadLayouts[] = {
-    {2, 1, 0}, {2, 5, 1}, {2, 3, 1}, {2, 2, 1}, {2, 3, 2},
-    {2, 4, 3}, {3, 2, 0}, {3, 3, 1}, {4, 3, 0}, {4, 4, 1},
+// The layout measured fastest for each k on 2, 3 and 4 processors: kFastestLayouts[cores - 2]
+// [k - 1] (bench/series_bench, BM_Layout; the figures are in the README).
+inline constexpr ThreadLayout kFastestLayouts[kMaxThreads - 1][10] = {
+    {{2, 3, 2},
+     {2, 3, 2},
+     {2, 3, 2},
+     {2, 3, 2},
+     {2, 3, 2},
+     {2, 3, 2},
+     {2, 3, 2},
+     {2, 3, 2},
+     {2, 2, 1},
+     {2, 2, 1}},
+    {{3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1},
+     {3, 3, 1}},
+    {{4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1},
+     {4, 4, 1}},
 };
 
-// The layout measured fastest for exponent k (1..10) on `cores` (>= 2) cores, at most 4 threads;
-// empty where one thread is faster.
+// The layouts SumOnThreads runs: those of kFastestLayouts, each once, in the table's order.
+inline constexpr auto kThreadLayouts = [] {
+  constexpr auto entry = [](std::size_t i) { return kFastestLayouts[i / 10][i % 10]; };
+  // Whether entry `i` of the table read row by row is the first of its layout.
+  constexpr auto first_of_its_kind = [entry](std::size_t i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (entry(j) == entry(i)) return false;
+    }
+    return true;
+  };
+  constexpr std::size_t kEntries = std::size(kFastestLayouts) * 10;
+  constexpr std::size_t kCount = [first_of_its_kind] {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < kEntries; ++i) count += first_of_its_kind(i) ? 1 : 0;
+    return count;
+  }();
+  std::array<ThreadLayout, kCount> layouts{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    if (first_of_its_kind(i)) layouts[count++] = entry(i);
+  }
+  return layouts;
+}();
+
+// The layout for exponent k (1..10) on `cores` processors: kFastestLayouts' for 2 to 4, its
+// 4-processor one above; empty for k outside 1..10 or fewer than 2 processors (one thread).
 std::optional<ThreadLayout> FastestLayout(std::int32_t k, unsigned cores);
 
-// Terms per block of `layout`, one of kThreadLayouts. Blocks begin at index 2; the observer is
-// called, and the settled stop asked, at the end of each, that is at the indices
-// 1 + j * BlockTerms(layout).
+// Terms per block of `layout`, one of kThreadLayouts (0 for another). Blocks begin at index 2;
+// the observer is called at the end of each, that is at the indices 1 + j * BlockTerms(layout),
+// and the settled stop asked at those on its grid. Every block length divides
+// kSettledGridTerms.
 std::uint64_t BlockTerms(ThreadLayout layout);
 
 // k >= 1, `layout` one of kThreadLayouts. Every thread carries q^(n-1) from 1 (the same bits on

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
-#include <thread>
 
 #include "base/fpu_environment.h"
+#include "base/usable_processors.h"
 #include "series/kernel/parallel_summation.h"
 #include "series/kernel/settled_stop.h"
 #include "series/kernel/term_estimate.h"
@@ -20,12 +20,14 @@ namespace {
 constexpr std::uint64_t kMinParallelTerms = 1'000'000;
 constexpr Extended kMinParallelRatio = 0x1.FFE5C91D14E3BCD4p-1_ext /* 0.9998 */;
 
-// The loop on the calling thread. With `settle_every` (a multiple of kTermsPerCheck; 0 for
-// none) it also ends at the end of a block of that many terms after which no term can change the
-// sum (see settled_stop.cpp); blocks begin at index 2, as the threads' do.
+static_assert(kSettledGridTerms % kTermsPerCheck == 0);
+
+// The loop on the calling thread, run by run of kTermsPerCheck terms. With `settle` it also
+// ends at an index on the settled stop's grid after which no term can change the sum (see
+// settled_stop.cpp), as the threads do.
 SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* observer,
-                                std::uint64_t settle_every) {
-  // Made at the first block end: a sum shorter than a block does not pay for it.
+                                bool settle) {
+  // Made at the first grid index: a sum shorter than that does not pay for it.
   std::optional<SettledStop> settled;
   // The first term is 1^k * q^0 = 1 exactly and never stops the summation.
   TermRun<Extended> run{1, 1.0_ext, 1.0_ext, 1.0_ext};
@@ -34,7 +36,7 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
     // An infinity or NaN never meets the stopping test, so this check also ends a faulted run.
     fpu::CheckFaults(run.sum);
     if (small) return {run.sum, run.n};
-    if (settle_every != 0 && (run.n - 1) % settle_every == 0) {
+    if (settle && OnSettledGrid(run.n)) {
       if (!settled) settled.emplace(k, q);
       if (settled->Holds(run.n, run.sum, run.t)) return {run.sum, run.n};
     }
@@ -42,22 +44,21 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
   }
 }
 
-// The layout of the threads for a long sum, or empty for one thread.
-std::optional<ThreadLayout> ParallelLayout(std::int32_t k, Extended q) {
+// The layout of the threads for a long sum on `threads` threads (0: as many as the process has
+// processors), or empty for one thread.
+std::optional<ThreadLayout> ParallelLayout(std::int32_t k, Extended q, unsigned threads) {
   // A quick test first, so that short sums pay nothing. A quiet comparison: a NaN raises no
   // more than the loop raises for it.
-  if (!IsGreaterEqual(fabs(q), kMinParallelRatio)) return std::nullopt;
-  static const unsigned cores = std::thread::hardware_concurrency();
-  const std::optional<ThreadLayout> layout = FastestLayout(k, cores);
-  if (!layout || EstimateTermCount(k, q) < kMinParallelTerms) return std::nullopt;
-  return layout;
+  if (!IsGreaterEqual(fabs(q), kMinParallelRatio) || threads == 1) return std::nullopt;
+  if (EstimateTermCount(k, q) < kMinParallelTerms) return std::nullopt;
+  return FastestLayout(k, threads != 0 ? threads : UsableProcessors());
 }
 
 }  // namespace
 
 SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* observer,
-                                SummationPlan plan) {
-  assert(k >= 0 && k <= 10);
+                                SummationPlan plan, unsigned threads) {
+  assert(k >= 0 && k <= 10 && threads <= kMaxThreads);
   if (k == 0) {
     const Extended d = 1.0_ext - q;
     fpu::CheckFaults(d);
@@ -65,21 +66,17 @@ SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* o
     fpu::CheckFaults(s);
     return {s, 0};
   }
-  if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, 0);
+  if (plan == SummationPlan::Full) return SumOnOneThread(k, q, observer, false);
   if (plan == SummationPlan::Fast) {
-    if (const std::optional<ThreadLayout> layout = ParallelLayout(k, q)) {
-      // Where one thread is faster it still tests the settled stop only where the threads would
-      // (their blocks are whole runs of kTermsPerCheck): the count is the same as theirs, so
-      // every processor prints the same.
-      if constexpr (kOneThreadOutrunsThreads) {
-        return SumOnOneThread(k, q, observer, BlockTerms(*layout));
-      }
+    if (const std::optional<ThreadLayout> layout = ParallelLayout(k, q, threads)) {
+      // The settled stop is asked on the same grid either way: the same count as the threads'.
+      if constexpr (kOneThreadOutrunsThreads) return SumOnOneThread(k, q, observer, true);
       const SettledStop settled(k, q);
       // Empty when no helper thread could be started: then this one sums.
       if (const auto result = SumOnThreads(k, q, observer, &settled, *layout)) return *result;
     }
   }
-  return SumOnOneThread(k, q, observer, kTermsPerCheck);
+  return SumOnOneThread(k, q, observer, true);
 }
 
 Extended SeriesSum(std::int32_t k, Extended q) { return EvaluateSeries(k, q).sum; }

@@ -20,6 +20,9 @@ struct SeriesEvaluation {
                             // early); 0 for the closed form of k = 0
 };
 
+// The most threads a summation runs on.
+inline constexpr unsigned kMaxThreads = 4;
+
 // Watches a long summation. Called from the summing thread (the caller's) every kTermsPerCheck
 // terms, or every block of a few thousand terms when the terms are formed on several threads.
 class SummationObserver {
@@ -32,9 +35,10 @@ class SummationObserver {
 // How a summation is carried out. Every plan gives the same sum, bit for bit; they differ in
 // the work done and in the term count reported.
 enum class SummationPlan {
-  // Ends as soon as no later term can change the sum (tested at the end of each block of
-  // terms); forms the terms of a long sum on every core in the layout measured fastest for its k
-  // (see parallel_summation.cpp). The program's own plan.
+  // Ends as soon as no later term can change the sum (tested on one grid of indices,
+  // kSettledGridTerms apart); forms the terms of a long sum on the processors the process may
+  // use, in the layout measured fastest for its k (see parallel_summation.cpp). The program's
+  // own plan.
   Fast,
   // Ends like Fast, on the calling thread only.
   OneThread,
@@ -54,9 +58,11 @@ class EvaluationInterrupted {};
 // significands). Callers pass 0 <= k <= 10 and -1 < q < 1; the summation only ends for |q| < 1.
 // Raises EZeroDivide, EOverflow or EInvalidOp (environment reset first) when the arithmetic
 // faults, the same kind with every plan; a fault ends the summation within a block of terms.
-// Threads started for the summation are joined before it returns or throws.
+// Threads started for the summation are joined before it returns or throws. `threads` (1 to
+// kMaxThreads) sets how many threads Fast runs a long sum on; 0, the default, leaves it to the
+// processors the process may use. Neither changes any bit of the result nor its count.
 SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* observer = nullptr,
-                                SummationPlan plan = SummationPlan::Fast);
+                                SummationPlan plan = SummationPlan::Fast, unsigned threads = 0);
 
 // The value of the series, as EvaluateSeries.
 Extended SeriesSum(std::int32_t k, Extended q);

@@ -17,6 +17,13 @@ constexpr double SettledIndexBound(std::int32_t k, double distance) {
   return 3.0 * k / distance + static_cast<double>(kIndexBoundMargin);
 }
 
+// The one grid of term indices at which every plan asks the settled stop, whatever its thread
+// layout, processor or build: 1 + j * kSettledGridTerms for j >= 1. So the count of terms
+// summed, like the sum, is the same everywhere. A multiple of the fault-check run of the loop on
+// one thread and of every thread layout's block (both asserted where they are defined).
+inline constexpr std::uint64_t kSettledGridTerms = 24576;
+constexpr bool OnSettledGrid(std::uint64_t n) { return n > 1 && (n - 1) % kSettledGridTerms == 0; }
+
 class SettledStop {
  public:
   // For 1 <= k <= 10 (asserted) and any q. Reads q by its bits and computes in whole numbers:

@@ -120,16 +120,16 @@ std::uint64_t EstimateTermCount(std::int32_t k, Extended q) {
   const Ratio ratio = RatioOf(q);
   if (full <= 2 || !(ratio.eps >= ToDouble(kSettledMinDistance))) return full;
   const double first_settled = SettledIndexBound(k, ratio.eps);
-  // The stop is tested at the end of a block, on a term below a quarter of the sum's spacing,
+  // The stop is tested on its grid, on a term below a quarter of the sum's spacing,
   // 2^(exponent - 63), and not below the threshold.
   const int exponent = static_cast<int>(std::floor(LogSumSize(k, ratio) / kLn2));
   const double log_bound = (exponent - 65) * kLn2;
   if (!(log_bound > std::log(kThreshold))) return full;
   const double start = std::fmax(first_settled, PeakIndex(k, ratio));
   const std::uint64_t below = FirstIndexBelow(k, ratio, log_bound, start);
-  const std::uint64_t block_end =
-      (below - 1 + kTermsPerCheck - 1) / kTermsPerCheck * kTermsPerCheck + 1;
-  return std::min(block_end, full);
+  const std::uint64_t on_grid =
+      (below - 1 + kSettledGridTerms - 1) / kSettledGridTerms * kSettledGridTerms + 1;
+  return std::min(on_grid, full);
 }
 
 }  // namespace vadevuz

@@ -219,6 +219,45 @@ TEST(CalcCliTest, UsageErrors) {
   EXPECT_NE(help.out.find("--batch"), std::string::npos);
 }
 
+// A --threads value that is not a count of threads the program has: one line that says so.
+TEST(CalcCliTest, BadThreadCountsAreRefused) {
+  for (const char* value : {"0", "-1", "5", "", "x", "2x", " 2", "+2", "1.5", "4294967297"}) {
+    SCOPED_TRACE(value);
+    const CliRun run = Cli({std::string("--threads=") + value, "0,5", "3"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    const std::string reason =
+        std::string("vadevuz-calc: --threads needs a whole number from 1 to 4, not '") + value +
+        "'\n";
+    EXPECT_EQ(run.err.substr(0, reason.size()), reason);
+  }
+  const CliRun run = Cli({"--threads=04", "--separator=,", "0,5", "3"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "q=0,5\nk=3\nS(k)= 52\n");
+}
+
+// Long sums, each past the length at which threads start: every output line the same with
+// any number of threads, and without the option.
+TEST(CalcCliTest, EveryThreadCountPrintsTheSame) {
+  const std::string input =
+      "0,99999\t1\n"
+      "0,99999\t3\n"
+      "-0,99999\t2\n"
+      "-0,99999\t7\n"
+      "0,9999\t10\n"
+      "0,99998\t10\n";
+  const CliRun program = Cli({"--batch", "--trace", "--separator=,"}, input);
+  ASSERT_EQ(program.code, 0);
+  ASSERT_EQ(std::count(program.out.begin(), program.out.end(), '\n'), 6);
+  for (const char* threads : {"1", "2", "3", "4"}) {
+    SCOPED_TRACE(threads);
+    const CliRun run =
+        Cli({"--batch", "--trace", "--separator=,", std::string("--threads=") + threads}, input);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, program.out);
+  }
+}
+
 // Each of these separators would turn a substitute text into another number (--separator=5
 // makes an empty q 055) or into no number.
 TEST(CalcCliTest, UnsafeSeparatorsAreRefused) {
@@ -383,8 +422,8 @@ TEST(CalcCliTest, BinaryExitCodesAndBytes) {
   }
   std::string help;
   EXPECT_EQ(RunBinary("--help", help), 0);
-  for (const char* option :
-       {"--separator=C", "--trace", "--full", "--batch", "limit=", "digits=", "3 a read error"}) {
+  for (const char* option : {"--separator=C", "--trace", "--full", "--threads=N", "--batch",
+                             "limit=", "digits=", "3 a read error"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -4,10 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "base/errors.h"
 #include "base/fpu_environment.h"
@@ -93,18 +95,28 @@ TEST(BackgroundEvaluationTest, PercentDoneFollowsTheTermsDone) {
 }
 
 // The worker, and the threads it starts for the terms, yield to the window's thread and the
-// desktop: without that a long sum on every core starved the window under load.
+// desktop: without that a long sum on every core starved the window under load. Ten steps below
+// its caller, whatever the caller's niceness, down to the lowest priority there is.
 TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
-  const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-  std::atomic<int> worker{caller};
-  OutcomeBox box;
-  const BackgroundEvaluation evaluation({3, 0.5_ext}, [&](const BackgroundOutcome& outcome) {
-    worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    box.Sink()(outcome);
-  });
-  EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Done);
-  EXPECT_GT(worker.load(), caller);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), caller);
+  const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  for (const int caller : {start, std::min(start + 5, 19), std::min(start + 12, 19), 19}) {
+    SCOPED_TRACE(caller);
+    std::atomic<int> caller_seen{-100}, worker{-100};
+    // A thread of its own for each caller: a thread may raise its niceness but not lower it.
+    std::thread([&] {
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), caller);
+      caller_seen = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+      OutcomeBox box;
+      const BackgroundEvaluation evaluation({3, 0.5_ext}, [&](const BackgroundOutcome& outcome) {
+        worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        box.Sink()(outcome);
+      });
+      EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Done);
+    }).join();
+    ASSERT_EQ(caller_seen.load(), caller);
+    EXPECT_EQ(worker.load(), std::min(caller + 10, 19));
+  }
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), start);
 }
 
 TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {

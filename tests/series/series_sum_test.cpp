@@ -77,13 +77,16 @@ TEST_F(SeriesSumTest, PowerOfIndexIsTheChainOfMultiplications) {
   for (const std::uint64_t n : kIndices) {
     for (std::int32_t k = 1; k <= 10; ++k) {
       SCOPED_TRACE(std::to_string(n) + "^" + std::to_string(k));
+      // Each computation starts from an index read after the flags are cleared, so that the
+      // compiler can neither move it before the clearing nor reuse the other's value.
+      volatile std::uint64_t fresh_index = n;
       fpu::ClearFlags();
-      const Extended index = static_cast<Extended>(static_cast<std::int64_t>(n));
+      const Extended index = static_cast<Extended>(static_cast<std::int64_t>(fresh_index));
       Extended chain = index;
       for (std::int32_t j = 1; j < k; ++j) chain *= index;
       const std::uint16_t chain_flags = fpu::StatusWordAfter(chain) & kPrecisionFlag;
       fpu::ClearFlags();
-      const Extended power = PowerOfIndex(n, k);
+      const Extended power = PowerOfIndex(fresh_index, k);
       const std::uint16_t power_flags = fpu::StatusWordAfter(power) & kPrecisionFlag;
       ExpectSameBits(power, chain);
       EXPECT_EQ(power_flags, chain_flags);

@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -46,12 +48,14 @@ constexpr PlanCase kCases[] = {
     {"k3_0_99999", 3, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true},
     {"k2_minus_0_99999", 2, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */,
      false},  // the sum stays small: never settles
-    {"k10_0_9", 10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, true},
+    // 886 terms: shorter than the settled stop's grid.
+    {"k10_0_9", 10, 0x1.CCCCCCCCCCCCCCCCp-1_ext /* 0.9 */, false},
     // k = 1: the sum, about 1e10, settles only shortly before the threshold is met.
     {"k1_0_99999", 1, 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, true},
     {"k1_0_999", 1, 0x1.FF7CED916872B020p-1_ext /* 0.999 */, false},
-    // 1 / (1 - q)^2 = 2^34 exactly: the sum comes up to 2^34 from below and stays below it.
-    {"k1_limit_power_of_two", 1, 0x1.FFFCp-1_ext /* 1 - 2^-17 */, true},
+    // 1 / (1 - q)^2 = 2^34 exactly: the sum comes up to 2^34 from below and stays below it; it
+    // settles within the last stretch of the grid.
+    {"k1_limit_power_of_two", 1, 0x1.FFFCp-1_ext /* 1 - 2^-17 */, false},
     // The limit a little above 2^34: the sum crosses 2^34 at term 4 089 135 of 5 350 489.
     {"k1_crosses_power_of_two_late", 1, 0xf.fff80000000004p-4_ext, true},
     {"k4_tiny_q", 4, 0x1.0C6F7A0B5ED8D36Cp-20_ext /* 1e-6 */, false},
@@ -80,16 +84,45 @@ std::string LayoutText(ThreadLayout layout) {
          std::to_string(layout.group) + " terms formed by the summing thread";
 }
 
-// The layouts the program runs for k on 2, 3 and 4 cores, on one table (the other layouts, which
-// only the benchmark runs, in the tests below).
+// Every k has a layout of as many threads as processors for 2, 3 and 4 of them, the largest
+// for more, none for one; and every layout there is, is chosen somewhere.
+TEST_F(SummationPlansTest, EveryExponentHasALayoutForTwoToFourProcessors) {
+  for (std::int32_t k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(FastestLayout(k, 1).has_value());
+    EXPECT_FALSE(FastestLayout(k, 0).has_value());
+    for (unsigned cores = 2; cores <= 8; ++cores) {
+      SCOPED_TRACE(cores);
+      const std::optional<ThreadLayout> layout = FastestLayout(k, cores);
+      ASSERT_TRUE(layout.has_value());
+      EXPECT_EQ(layout->threads, std::min(cores, kMaxThreads));
+      EXPECT_NE(BlockTerms(*layout), 0u);
+      EXPECT_EQ(kSettledGridTerms % BlockTerms(*layout), 0u);
+    }
+  }
+  for (const ThreadLayout layout : kThreadLayouts) {
+    SCOPED_TRACE(LayoutText(layout));
+    bool chosen = false;
+    for (std::int32_t k = 1; k <= 10; ++k) {
+      chosen = chosen || FastestLayout(k, layout.threads) == layout;
+    }
+    EXPECT_TRUE(chosen);
+  }
+  EXPECT_FALSE(FastestLayout(0, 2).has_value());
+  EXPECT_FALSE(FastestLayout(11, 2).has_value());
+}
+
+// The layouts the program runs for k on 2, 3 and 4 cores, on one table.
 TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
   for (const PlanCase& row : kCases) {
     SCOPED_TRACE(row.name);
     const SettledStop settled(row.k, row.q);
     const SeriesEvaluation one = EvaluateSeries(row.k, row.q, nullptr, SummationPlan::Full);
+    const SeriesEvaluation settled_one =
+        EvaluateSeries(row.k, row.q, nullptr, SummationPlan::OneThread);
     for (const unsigned cores : {2u, 3u, 4u}) {
       const std::optional<ThreadLayout> layout = FastestLayout(row.k, cores);
-      if (!layout) continue;
+      ASSERT_TRUE(layout.has_value());
       const ThreadLayout threads = *layout;
       SCOPED_TRACE(LayoutText(threads));
       EXPECT_EQ(threads.threads, cores);
@@ -97,29 +130,29 @@ TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
       ASSERT_TRUE(full.has_value());
       EXPECT_EQ(full->terms, one.terms);
       ExpectSameBits(full->sum, one.sum);
-      // With the settled stop the count is that of the block end the stop is tested at.
+      // With the settled stop, the count of the loop on one thread that asks it on the same
+      // grid.
       const auto fast = SumOnThreads(row.k, row.q, nullptr, &settled, threads);
       ASSERT_TRUE(fast.has_value());
       ExpectSameBits(fast->sum, one.sum);
-      EXPECT_LE(fast->terms, one.terms);
+      EXPECT_EQ(fast->terms, settled_one.terms);
     }
   }
 }
 
-// The program's plan reports the count at which the threads stop, also where it sums on one
-// thread (with the software type, whose own loop is faster there): every processor prints the
-// same count. 0.99999 with k = 3 is long enough for the threads (about 4.3 * 10^6 terms).
-TEST_F(SummationPlansTest, FastPlanCountsAsTheThreadsDo) {
+// The program's plan gives the same sum and count with any number of threads and without one
+// set, the same as one thread's (with the software type, whose own loop is faster, it sums on
+// one thread). 0.99999 with k = 3 is long enough for the threads (about 4.3 * 10^6 terms).
+TEST_F(SummationPlansTest, FastPlanCountsTheSameOnAnyNumberOfThreads) {
   constexpr std::int32_t k = 3;
   constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */;
-  const std::optional<ThreadLayout> layout = FastestLayout(k, std::thread::hardware_concurrency());
-  if (!layout) GTEST_SKIP() << "one core: no threads to count as";
-  const SettledStop settled(k, q);
-  const auto threads = SumOnThreads(k, q, nullptr, &settled, *layout);
-  ASSERT_TRUE(threads.has_value());
-  const SeriesEvaluation fast = EvaluateSeries(k, q);
-  EXPECT_EQ(fast.terms, threads->terms);
-  ExpectSameBits(fast.sum, threads->sum);
+  const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
+  for (unsigned threads = 0; threads <= kMaxThreads; ++threads) {
+    SCOPED_TRACE(threads);
+    const SeriesEvaluation fast = EvaluateSeries(k, q, nullptr, SummationPlan::Fast, threads);
+    EXPECT_EQ(fast.terms, one.terms);
+    ExpectSameBits(fast.sum, one.sum);
+  }
 }
 
 std::string ErrorKind(const std::function<void()>& evaluate) {
@@ -218,6 +251,68 @@ TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
   EXPECT_EQ(ThreadsOfThisProcessAfterJoins(before), before);
 }
 
+// Counts the threads of the process while the summation runs.
+class ThreadCounter final : public SummationObserver {
+ public:
+  bool KeepGoing(std::uint64_t) override {
+    seen = std::max(seen, ThreadsOfThisProcess());
+    return true;
+  }
+  int seen = 0;
+};
+
+// The calling thread's affinity mask, for the span of a scope: the threads it starts inherit it.
+class ScopedAffinity {
+ public:
+  ScopedAffinity() { sched_getaffinity(0, sizeof saved_, &saved_); }
+  ~ScopedAffinity() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  ScopedAffinity(const ScopedAffinity&) = delete;
+  ScopedAffinity& operator=(const ScopedAffinity&) = delete;
+  const cpu_set_t& Saved() const { return saved_; }
+  // The first `count` processors of the saved mask; false when it has fewer.
+  bool Keep(int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &set);
+        ++kept;
+      }
+    }
+    return kept == count && sched_setaffinity(0, sizeof set, &set) == 0;
+  }
+
+ private:
+  cpu_set_t saved_;
+};
+
+// The program's plan starts as many threads as the process may use processors, up to the
+// largest layout: none beside its own on one. 0.99999 with k = 3, about 4.3 * 10^6 terms.
+TEST_F(SummationPlansTest, FastPlanRunsOnTheProcessorsItMayUse) {
+  constexpr std::int32_t k = 3;
+  constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */;
+  const int before = ThreadsOfThisProcess();
+  const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
+  ScopedAffinity affinity;
+  const int allowed = CPU_COUNT(&affinity.Saved());
+  for (const int processors : {1, 2, 3, 4, 5}) {
+    if (processors > allowed) break;
+    SCOPED_TRACE(processors);
+    ASSERT_TRUE(affinity.Keep(processors));
+    ThreadCounter counter;
+    const SeriesEvaluation fast = EvaluateSeries(k, q, &counter);
+    ExpectSameBits(fast.sum, one.sum);
+    EXPECT_EQ(fast.terms, one.terms);
+    // A cgroup quota may allow fewer; never more.
+    const int threads = std::min<int>(processors, kMaxThreads);
+    EXPECT_LE(counter.seen, before + threads - 1);
+    if (processors == 1) {
+      EXPECT_EQ(counter.seen, before);
+    }
+  }
+}
+
 // The sum of the terms with index up to `last`, as the specified loop forms them, and the last
 // of them.
 struct PartialSum {
@@ -234,9 +329,9 @@ PartialSum SumUpTo(std::int32_t k, Extended q, std::uint64_t last) {
   return {sum, t};
 }
 
-// On threads the settled stop is asked at block ends only: the count is the first block end at
-// which it holds.
-TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstBlockEndThatHolds) {
+// On threads, as on one, the settled stop is asked on its grid only: the count is the first
+// index of the grid at which it holds.
+TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstGridIndexThatHolds) {
   // Settled well before the first small term.
   const PlanCase rows[] = {
       {"k10_0_9999", 10, 0x1.FFF2E48E8A71DE6Ap-1_ext /* 0.9999 */, true},
@@ -247,10 +342,10 @@ TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstBlockEndThatHolds) {
     const SettledStop settled(row.k, row.q);
     for (const ThreadLayout threads : kThreadLayouts) {
       SCOPED_TRACE(LayoutText(threads));
-      const std::uint64_t block = BlockTerms(threads);
+      constexpr std::uint64_t block = kSettledGridTerms;
       const auto fast = SumOnThreads(row.k, row.q, nullptr, &settled, threads);
       ASSERT_TRUE(fast.has_value());
-      ASSERT_EQ((fast->terms - 1) % block, 0u) << fast->terms << " is no block end";
+      ASSERT_TRUE(OnSettledGrid(fast->terms)) << fast->terms << " is not on the grid";
       const PartialSum at_end = SumUpTo(row.k, row.q, fast->terms);
       ExpectSameBits(at_end.sum, fast->sum);
       EXPECT_TRUE(settled.Holds(fast->terms, at_end.sum, at_end.last_term));
@@ -353,34 +448,40 @@ TEST_F(SummationPlansTest, InterruptionWithALateHelperIsPrompt) {
 class SlowObserver final : public SummationObserver {
  public:
   bool KeepGoing(std::uint64_t) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return --calls_left_ > 0;
   }
 
  private:
-  int calls_left_ = 50;
+  int calls_left_ = 20;
 };
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Helpers that have filled the ring sleep until the summing thread frees a row.
+// Helpers that have filled the ring sleep until the summing thread frees a row. Measured over
+// 20 blocks of 20 ms, each helper's work between two (a share, a short spin) is a small part of
+// the span with any core count or sanitizer; a helper spinning all along takes its core's share.
 TEST_F(SummationPlansTest, HelpersWaitingForASlowSummingThreadSleep) {
   const SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
   // The summing thread forming none of the terms, on two threads; some of them, on four.
-  for (const ThreadLayout threads : {ThreadLayout{2, 1, 0}, ThreadLayout{4, 4, 1}}) {
-    SCOPED_TRACE(LayoutText(threads));
+  for (const std::optional<ThreadLayout> threads : {FastestLayout(10, 2), FastestLayout(10, 4)}) {
+    ASSERT_TRUE(threads.has_value());
+    SCOPED_TRACE(LayoutText(*threads));
     SlowObserver observer;
-    const double cpu_start = ProcessCpuSeconds();
+    // The process's time less this thread's: the helpers' (the only other threads).
+    const double helpers_start =
+        CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     EXPECT_THROW(SumOnThreads(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */, &observer, &settled,
-                              threads),
+                              *threads),
                  EvaluationInterrupted);
-    // Spinning helpers would use a core each all along.
-    EXPECT_LT(ProcessCpuSeconds() - cpu_start, 0.5 * SecondsSince(start));
+    const double helpers_seconds =
+        CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - helpers_start;
+    EXPECT_LT(helpers_seconds, 0.2 * (threads->threads - 1) * SecondsSince(start));
   }
 }
 
