@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds from a fresh configuration and runs the whole test suite: the fuzz targets
 # for a bounded time each, then every test in the normal build (build/release) and again in
-# the AddressSanitizer and UndefinedBehaviorSanitizer build (build/asan); the quick suite with
+# the AddressSanitizer and UndefinedBehaviorSanitizer build (build/asan); the tests of the threads
+# under ThreadSanitizer (build/tsan); the quick suite with
 # the software extended type on x86-64 (build/software) and in the arm64 cross build under
 # qemu-aarch64 (build/arm64), whose .deb it also makes; and one table through the software
 # and the arm64 vadevuz-calc, compared line by line with the x87 program's. Fails when any part
@@ -40,6 +41,15 @@ for preset in release asan software arm64; do
   summary[$preset]=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary")
 done
 
+# The tests of the threads and of the background evaluation under ThreadSanitizer (build/tsan).
+# Without address randomisation (setarch -R): ThreadSanitizer's fixed memory layout fails on
+# kernels that randomise more address bits than it allows for.
+timed "build tsan" build tsan
+tsan_log=build/tsan/ctest.log
+timed "ctest tsan" bash -o pipefail -c \
+  'setarch "$(uname -m)" -R ctest --preset tsan 2>&1 | tee "$1"' _ "$tsan_log" || status=1
+tsan_summary=$(grep -E '^[0-9]+% tests passed' "$tsan_log" || echo "no ctest summary")
+
 emulator=(qemu-aarch64)
 cross_log=$(mktemp)
 trap 'rm -f "$fuzz_log" "$cross_log"' EXIT
@@ -60,6 +70,8 @@ echo "Normal build (build/release):"
 echo "${summary[release]}"
 echo "Sanitizer build (build/asan):"
 echo "${summary[asan]}"
+echo "ThreadSanitizer build (build/tsan, the thread and background-evaluation tests):"
+echo "$tsan_summary"
 echo "Software extended type (build/software, quick suite):"
 echo "${summary[software]}"
 echo "arm64 under qemu-aarch64 (build/arm64, quick suite):"

@@ -217,6 +217,14 @@ int ThreadsOfThisProcessAfterJoins(int expected) {
   return count;
 }
 
+// The threads of this process while no summation runs, once a thread has been started and
+// joined: a sanitizer starts a thread of its own beside the program's first.
+int ThreadsAtRest() {
+  std::thread([] {}).join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ThreadsOfThisProcess();
+}
+
 class StopAfter final : public SummationObserver {
  public:
   explicit StopAfter(int calls) : calls_left_(calls) {}
@@ -231,7 +239,7 @@ class StopAfter final : public SummationObserver {
 };
 
 TEST_F(SummationPlansTest, ObserverStopsThreadsAndNoneIsLeft) {
-  const int before = ThreadsOfThisProcess();
+  const int before = ThreadsAtRest();
   ASSERT_GT(before, 0);
   // About 3e10 terms: it ends only by the observer.
   for (const ThreadLayout threads : kThreadLayouts) {
@@ -292,7 +300,7 @@ class ScopedAffinity {
 TEST_F(SummationPlansTest, FastPlanRunsOnTheProcessorsItMayUse) {
   constexpr std::int32_t k = 3;
   constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */;
-  const int before = ThreadsOfThisProcess();
+  const int before = ThreadsAtRest();
   const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
   ScopedAffinity affinity;
   const int allowed = CPU_COUNT(&affinity.Saved());
@@ -393,7 +401,10 @@ TEST_F(SummationPlansTest, LateHelperHoldsNothingBack) {
     const double seconds = SecondsSince(start);
     ASSERT_TRUE(result.has_value());
     ExpectSameBits(result->sum, one.sum);
-    EXPECT_LT(seconds, 4 * one_seconds + 0.5) << "one thread: " << one_seconds << " s";
+    // Waiting for the helper would cost its 20 ms in every block.
+    const double blocks = double(result->terms) / double(BlockTerms(threads));
+    EXPECT_LT(seconds, 4 * one_seconds + 0.5 * blocks * 0.020)
+        << "one thread: " << one_seconds << " s";
   }
 }
 
@@ -430,7 +441,7 @@ class StopAndTime final : public SummationObserver {
 };
 
 TEST_F(SummationPlansTest, InterruptionWithALateHelperIsPrompt) {
-  const int before = ThreadsOfThisProcess();
+  const int before = ThreadsAtRest();
   const LateHelper late(std::chrono::milliseconds(20));
   const SettledStop settled(10, 0x1.FFFFFFAA19C4773Ep-1_ext /* 0.99999999 */);
   for (const ThreadLayout threads : kThreadLayouts) {
