@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Whole runs of vadevuz-calc on long sums against the chain's floor, in one run.
 
-For q = 0,9999999 and k = 1, 3, 6, 10 it times `vadevuz-calc --trace` (every core, the
-settled stop) from start to exit, divides by the terms it summed and by the floor: the
+For q = 0,9999999 and k = 1, 3, 6, 10 it times `vadevuz-calc --trace` (the threads the
+processors it may use allow, the settled stop) from start to exit, divides by the terms it summed and by the floor: the
 dependent chain r *= q timed by series_bench (BM_Chain) just before and just after, the
 smaller of the two. It also runs each case with --full and checks the same sum bits.
 
     bench/long_sum_ratio.py [BUILD_DIR]      (default build/release)
+    taskset -c 4-7 bench/long_sum_ratio.py   (on the processors 4 to 7 only)
 """
+import os
 import re
 import subprocess
 import sys
@@ -51,12 +53,14 @@ def traced(calc: Path, k: int, full: bool):
 def main() -> int:
     build = Path(sys.argv[1] if len(sys.argv) > 1 else "build/release")
     bench, calc = build / "bench/series_bench", build / "app/vadevuz-calc"
-    cores = {cpu: one_thread_ms_on(bench, cpu) for cpu in (0, 1)}
+    allowed = sorted(os.sched_getaffinity(0))
+    cores = {cpu: one_thread_ms_on(bench, cpu) for cpu in allowed[:2]}
     before = chain_floor_ns(bench)
     runs = {k: traced(calc, k, full=False) for k in EXPONENTS}
     after = chain_floor_ns(bench)
     floor = min(before, after)
-    print(f"the floor, the chain r *= q: {floor:.3f} ns a step "
+    print(f"on {len(allowed)} processors ({', '.join(map(str, allowed))}) of "
+          f"{os.cpu_count()}; the floor, the chain r *= q: {floor:.3f} ns a step "
           f"(before {before:.3f}, after {after:.3f})")
     print("one thread, k=10 q=0.999999, pinned: " +
           ", ".join(f"core {cpu} {ms:.0f} ms" for cpu, ms in cores.items()) +

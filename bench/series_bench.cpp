@@ -1,5 +1,5 @@
 // Times the summation plans side by side: the full loop, the settled stop on one thread and the
-// program's plan Fast for long sums, and every layout of two threads for k = 1 to 10, against
+// program's plan Fast for long sums, and every layout the program runs for k = 1 to 10, against
 // the chain's floor: a dependent chain of extended multiplications r *= q, timed in the same run,
 // which every summation has to carry and no number of cores can shorten. Prints each case's time
 // per term and its ratio to the floor. Also the loop with its fault checks against a bare loop of
@@ -304,7 +304,9 @@ constexpr std::int32_t kLongExponents[] = {1, 3, 6, 10};
 constexpr const char* kPlanNames[] = {"Full", "OneThread", "Fast"};
 constexpr SummationPlan kPlans[] = {SummationPlan::Full, SummationPlan::OneThread,
                                     SummationPlan::Fast};
-// The layouts of two threads are compared at this ratio, for every k.
+// The layouts are compared at this ratio, for every k: run them on as many processors as they
+// have threads (taskset -c 4,5 for two, ...), a layout of N threads with the filter
+// 'BM_Chain|BM_Layout/.*/N-'. A candidate is measured by adding it to kFastestLayouts.
 constexpr Ratio kLayoutRatio = {"0.999999", 0x1.FFFFDE7210BE9424p-1_ext /* 0.999999 */};
 // Short sums: the parallel path never starts for them.
 constexpr struct {
@@ -354,7 +356,6 @@ void RegisterBenchmarks() {
         ->Repetitions(5)
         ->ComputeStatistics("min", MinOf);
     for (const vadevuz::ThreadLayout layout : vadevuz::kThreadLayouts) {
-      if (layout.threads != 2) continue;
       benchmark::RegisterBenchmark(
           CaseName("BM_Layout", k, kLayoutRatio.text, LayoutName(layout)).c_str(),
           [k, layout](benchmark::State& state) { RunLayout(state, k, kLayoutRatio.value, layout); })

@@ -27,38 +27,16 @@ struct ThreadLayout {
 
 // The layout measured fastest for each k on 2, 3 and 4 processors: kFastestLayouts[cores - 2]
 // [k - 1] (bench/series_bench, BM_Layout; the figures are in the README).
+// clang-format off
 inline constexpr ThreadLayout kFastestLayouts[kMaxThreads - 1][10] = {
-    {{2, 3, 2},
-     {2, 3, 2},
-     {2, 3, 2},
-     {2, 3, 2},
-     {2, 3, 2},
-     {2, 3, 2},
-     {2, 3, 2},
-     {2, 3, 2},
-     {2, 2, 1},
-     {2, 2, 1}},
-    {{3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1},
-     {3, 3, 1}},
-    {{4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1},
-     {4, 4, 1}},
+    {{2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2},   // k = 1 to 5
+     {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 2, 1}, {2, 2, 1}},  // k = 6 to 10
+    {{3, 4, 2}, {3, 4, 2}, {3, 4, 2}, {3, 6, 2}, {3, 6, 2},
+     {3, 6, 2}, {3, 6, 2}, {3, 6, 2}, {3, 6, 2}, {3, 6, 2}},
+    {{4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2},
+     {4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2}},
 };
+// clang-format on
 
 // The layouts SumOnThreads runs: those of kFastestLayouts, each once, in the table's order.
 inline constexpr auto kThreadLayouts = [] {
