@@ -1,6 +1,8 @@
 // The series' loop on the software type (its own loop where it applies) against the same loop on
-// the x87, run by run, from a state the input chooses: k, q with 1/2 <= |q| < 1, the index, the
-// power of q and the sum (each in a range where terms are still added), the run's length. Aborts
+// the x87, run by run, from a state the input chooses: k, q (mostly 1/2 <= |q| < 1, else any
+// normal below 1), the index, the power of q and the sum (each in a range where terms are still
+// added, all three powers of two if the input says so), the run's length (up to 2 * 10^5) and
+// the threshold (the program's, or any normal one with the small q). Aborts
 // on the first difference in the index, the bits of the power of q, the sum or the last term,
 // the end at the threshold, or the flags. At exit it prints "operations: N", the terms compared.
 
@@ -25,7 +27,9 @@ using vadevuz::ExtendedBits;
 using vadevuz::SoftwareExtended;
 using vadevuz::TermRun;
 
-constexpr std::size_t kInputSize = 40;
+// The state, then the variations of it (their first byte zero in the seeds: the program's runs).
+constexpr std::size_t kStateSize = 37;
+constexpr std::size_t kInputSize = kStateSize + 1;
 constexpr int kRuns = 4;
 
 using vadevuz::fuzz::operations;
@@ -77,14 +81,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kInputSize) return 0;
   Bytes bytes(data, size);
   const std::uint64_t choice = bytes.Take(2);
+  Bytes variations(data + kStateSize, size - kStateSize);
+  const std::uint64_t form = variations.Take(1);
   const auto k = static_cast<std::int32_t>(1 + choice % 10);
-  const int count = static_cast<int>(1 + (choice >> 4) % 256);
+  // Mostly the program's run of 256 terms or fewer; sometimes a long one.
+  const std::uint64_t long_count = variations.Take(3) % 200'000;
+  const int count = static_cast<int>(1 + (form & 1 ? long_count : (choice >> 4) % 256));
   const bool inexact_before = (choice >> 12) & 1;
-  const ExtendedBits q = Normal(bytes, -1, 1, (choice >> 13) & 1);
+  // Mostly q in [1/2, 1) and the program's threshold; sometimes any normal q below 1/2 and any
+  // normal threshold.
+  const bool tiny = (form >> 1) & 1;
+  constexpr int kLowest = 1 - vadevuz::kExponentBias;
+  ExtendedBits q = tiny ? Normal(bytes, kLowest, -1 - kLowest, (choice >> 13) & 1)
+                        : Normal(bytes, -1, 1, (choice >> 13) & 1);
   const std::uint64_t n = 1 + bytes.Take(5);  // below 2^40
-  const ExtendedBits r = Normal(bytes, -64, 65, (choice >> 14) & 1);
-  const ExtendedBits sum = Normal(bytes, -40, 760, (choice >> 15) & 1);
-  const ExtendedBits threshold = vadevuz::BitsOf(vadevuz::kStopThreshold);
+  ExtendedBits r = Normal(bytes, -64, 65, (choice >> 14) & 1);
+  ExtendedBits sum = Normal(bytes, -40, 760, (choice >> 15) & 1);
+  const ExtendedBits threshold = tiny ? Normal(variations, kLowest, -kLowest, false)
+                                      : vadevuz::BitsOf(vadevuz::kStopThreshold);
+  // Powers of two, so that a run can be exact from step to step.
+  if ((form >> 2) & 1) {
+    for (ExtendedBits* x : {&q, &r, &sum}) x->significand = vadevuz::kLeadingBit;
+  }
 
   vadevuz::fpu::ResetEnvironment();
   vadevuz::software_fpu::ClearStatusFlags();

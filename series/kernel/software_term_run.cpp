@@ -58,6 +58,9 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
   std::uint64_t n = run.n;
   std::uint64_t r = run.r.Significand();
   int r_exponent = run.r.SignExponent() & kExponentField;
+  // Each step takes at most -q_scale from the power of q's exponent: it stays normal through
+  // the whole run when it does through `count` such steps. Else the operators form the run.
+  if (std::int64_t{r_exponent} + std::int64_t{count} * q_scale < 1) return std::nullopt;
   bool r_negative = signbit(run.r);
   std::uint64_t sum = run.sum.Significand();
   int sum_exponent = run.sum.SignExponent() & kExponentField;
@@ -136,30 +139,27 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
     sum = RoundedSignificand(high, low, sum_exponent);
     return ((Wide{static_cast<std::uint64_t>(t_exponent)} << 64) | t) < threshold_key;
   };
-  // The powers two at a time, side by side, their inexact steps or-ed into `lost` with the
-  // others'. Should the first of a pair end the run, the second one's steps were not the loop's:
-  // unless precision is raised already, the operators then form the run again.
-  const bool precision_raised = (software_fpu::StatusFlags() & software_fpu::kPrecisionFlag) != 0;
+  // The powers two at a time, side by side. The second one's inexact steps count only once its
+  // term is added: a run may end on the first of a pair.
   const std::uint64_t last = n + static_cast<std::uint64_t>(count);
   bool small = false;
   while (n < last && !small) {
     const bool square = k > 1 && n + 2 <= 0xFFFFFFFF;
     PowerChain first = StartPower(n + 1, k, square);
     PowerChain second = StartPower(n + 2, k, square);
+    std::uint64_t second_lost = 0;
 #pragma GCC unroll 10
     for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) {
       StepPower(first, lost);
-      StepPower(second, lost);
+      StepPower(second, second_lost);
     }
     small = add_term(first.significand, first.exponent);
-    if (small) {
-      if (!precision_raised) return std::nullopt;
-    } else if (n < last) {
+    if (!small && n < last) {
+      lost |= second_lost;
       small = add_term(second.significand, second.exponent);
     }
   }
-  // The last power of q is the smallest: every one was normal if it is.
-  if (left_case || r_exponent < 1) return std::nullopt;
+  if (left_case) return std::nullopt;
   if (lost != 0) software_fpu::detail::RaiseOnce(software_fpu::kPrecisionFlag);
   run.n = n;
   run.r = Packed(r_negative, r_exponent, r);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
@@ -40,6 +41,8 @@ struct RunCase {
   // Precision raised before the first run: the software loop then ends a run on the first term
   // of a pair too, which it otherwise leaves to the operators.
   bool inexact_before = false;
+  // The stop threshold, when not the program's.
+  std::optional<ExtendedBits> threshold = std::nullopt;
 };
 
 constexpr ExtendedBits kOne = Scaled(0);
@@ -75,14 +78,27 @@ const RunCase kRunCases[] = {
     // A state the kernel never reaches, taken all the same: a negative power of a positive q.
     {"negative power of a positive ratio", 3, Scaled(-1, 0xC000000000000000), 256, 1, Negated(kOne),
      kOne, 10},
+    // The run ends on the first power of a pair; the second, (2^32 + 1)^2, is inexact and never
+    // added: no precision flag.
+    {"run of one term beside an inexact power", 2, Scaled(-1), 1, 0xFFFFFFFF, kOne, Scaled(63), 1},
+    // Every step exact: the term of n = 128 ends the run, 129^10 is inexact and not added.
+    {"exact run ending before an inexact power", 10, Scaled(-1), 256, 127, Scaled(-106),
+     Scaled(-30), 1},
+    // The difference of 2^44 and a term 65 places below it rounds down, not back to 2^44.
+    {"alternating tail below a power of two", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF800)), 1,
+     1'000'000, Scaled(-60), Scaled(44), 4},
+    // A tiny ratio and threshold with a long run: the power of q leaves the normal range at the
+    // second term, long before the run's count.
+    {"power of q leaving the normal range", 1, Scaled(1 - kExponentBias), 131'200, 1, kOne, kOne, 1,
+     false, Scaled(1 - kExponentBias)},
     // Outside the software loop's case: the operators' loop, the same bits and flags.
     {"zero ratio", 5, ExtendedBits{0, 0}, 256, 1, kOne, kOne, 2},
 };
 
 TEST(SoftwareTermRunTest, RunsMatchTheX87Loop) {
-  const ExtendedBits threshold = BitsOf(kStopThreshold);
   for (const RunCase& c : kRunCases) {
     SCOPED_TRACE(c.what);
+    const ExtendedBits threshold = c.threshold.value_or(BitsOf(kStopThreshold));
     fpu::ResetEnvironment();
     software_fpu::ClearStatusFlags();
     fpu::ClearFlags();
