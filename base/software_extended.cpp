@@ -10,11 +10,15 @@ namespace vadevuz {
 namespace {
 
 using software_fpu::RaiseFlags;
-__extension__ typedef unsigned __int128 u128;
 
 constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
-constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;  // half an ulp in the bits below it
 constexpr std::uint16_t kMaxExponent = kExponentField - 1;
+
+// True when `kept`, with `rest` the 64 bits below its last one, rounds up to nearest even: half
+// an ulp is the rest's top bit.
+constexpr bool RoundsUp(std::uint64_t kept, std::uint64_t rest) {
+  return rest > kLeadingBit || (rest == kLeadingBit && (kept & 1) != 0);
+}
 
 // A finite value as sign, an exponent that may leave the field's range and a significand;
 // value = significand * 2^(exponent - kExponentBias - 63).
@@ -73,18 +77,12 @@ SoftwareExtended RoundToExtended(bool negative, int exponent, std::uint64_t sign
   if (exponent < 1) {
     // Tiny after rounding unless rounding the 64 bits with an unbounded exponent would carry
     // into the smallest normal exponent.
-    const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} || rest < kHalf;
+    const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} || rest < kLeadingBit;
     const int shift = 1 - exponent;
-    u128 bits = (u128{significand} << 64) | rest;
-    if (shift >= 128) {
-      bits = bits != 0;
-    } else {
-      const bool lost = (bits & ((u128{1} << shift) - 1)) != 0;
-      bits = (bits >> shift) | u128{lost};
-    }
+    const UInt128 bits = ShiftRightJam((UInt128{significand} << 64) | rest, shift);
     significand = static_cast<std::uint64_t>(bits >> 64);
     rest = static_cast<std::uint64_t>(bits);
-    if (rest > kHalf || (rest == kHalf && (significand & 1))) ++significand;
+    if (RoundsUp(significand, rest)) ++significand;
     if (rest != 0) {
       flags = software_fpu::kPrecisionFlag;
       if (tiny) flags |= software_fpu::kUnderflowFlag;
@@ -96,7 +94,7 @@ SoftwareExtended RoundToExtended(bool negative, int exponent, std::uint64_t sign
   }
   if (rest != 0) {
     flags = software_fpu::kPrecisionFlag;
-    if (rest > kHalf || (rest == kHalf && (significand & 1))) {
+    if (RoundsUp(significand, rest)) {
       if (++significand == 0) {
         significand = kLeadingBit;
         ++exponent;
@@ -111,15 +109,7 @@ SoftwareExtended RoundToExtended(bool negative, int exponent, std::uint64_t sign
   return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), significand);
 }
 
-// 128 bits shifted right, the bits shifted out kept as a sticky lowest bit.
-u128 ShiftRightSticky(u128 bits, int shift) {
-  if (shift == 0) return bits;
-  if (shift >= 128) return bits != 0;
-  const bool lost = (bits & ((u128{1} << shift) - 1)) != 0;
-  return (bits >> shift) | u128{lost};
-}
-
-int CountLeadingZeros(u128 bits) {
+int CountLeadingZeros(UInt128 bits) {
   const auto high = static_cast<std::uint64_t>(bits >> 64);
   if (high != 0) return __builtin_clzll(high);
   return 64 + __builtin_clzll(static_cast<std::uint64_t>(bits));
@@ -158,10 +148,10 @@ SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract
   const ExtendedBits& small = a_larger ? b : a;
   const int exponent = a_larger ? ea : eb;
   // The larger significand at bits 126..63: a carry fits, and 63 guard bits lie below it.
-  const u128 big_bits = u128{big.significand} << 63;
-  const u128 small_bits =
-      ShiftRightSticky(u128{small.significand} << 63, a_larger ? ea - eb : eb - ea);
-  u128 sum;
+  const UInt128 big_bits = UInt128{big.significand} << 63;
+  const UInt128 small_bits =
+      ShiftRightJam(UInt128{small.significand} << 63, a_larger ? ea - eb : eb - ea);
+  UInt128 sum;
   if (big.Negative() == small.Negative()) {
     sum = big_bits + small_bits;
   } else {
@@ -196,7 +186,7 @@ SoftwareExtended software_fpu::detail::Multiply(SoftwareExtended x, SoftwareExte
   if (a.IsZero() || b.IsZero()) return Zero(negative);
   const Unpacked na = Normalized(a);
   const Unpacked nb = Normalized(b);
-  u128 product = u128{na.significand} * nb.significand;
+  UInt128 product = UInt128{na.significand} * nb.significand;
   int exponent = na.exponent + nb.exponent - kExponentBias + 1;
   if ((product >> 127) == 0) {
     product <<= 1;
@@ -233,20 +223,20 @@ SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
   const Unpacked na = Normalized(a);
   const Unpacked nb = Normalized(b);
   // floor(A * 2^64 / B), 64 or 65 bits, and one more quotient bit from the remainder when 64.
-  const u128 numerator = u128{na.significand} << 64;
-  const u128 quotient = numerator / nb.significand;
+  const UInt128 numerator = UInt128{na.significand} << 64;
+  const UInt128 quotient = numerator / nb.significand;
   const auto remainder = static_cast<std::uint64_t>(numerator % nb.significand);
   std::uint64_t significand;
   std::uint64_t rest;
   int exponent = na.exponent - nb.exponent + kExponentBias;
   if ((quotient >> 64) != 0) {
     significand = static_cast<std::uint64_t>(quotient >> 1);
-    rest = (static_cast<std::uint64_t>(quotient) & 1 ? kHalf : 0) | (remainder != 0);
+    rest = (static_cast<std::uint64_t>(quotient) & 1 ? kLeadingBit : 0) | (remainder != 0);
   } else {
     significand = static_cast<std::uint64_t>(quotient);
-    const u128 twice = u128{remainder} << 1;
+    const UInt128 twice = UInt128{remainder} << 1;
     const bool half = twice >= nb.significand;
-    rest = (half ? kHalf : 0) | (twice != (half ? u128{nb.significand} : 0));
+    rest = (half ? kLeadingBit : 0) | (twice != (half ? UInt128{nb.significand} : 0));
     --exponent;
   }
   return RoundToExtended(negative, exponent, significand, rest);
@@ -265,8 +255,8 @@ software_fpu::detail::Order software_fpu::detail::Compare(SoftwareExtended x, So
   if (a.Negative() != b.Negative()) return a.Negative() ? Order::kLess : Order::kGreater;
   // Same sign: the magnitudes order as (exponent, significand) does for every pattern the
   // arithmetic produces (subnormals have exponent 0 and leading bit clear).
-  const auto magnitude_a = (u128{a.Exponent()} << 64) | a.significand;
-  const auto magnitude_b = (u128{b.Exponent()} << 64) | b.significand;
+  const auto magnitude_a = (UInt128{a.Exponent()} << 64) | a.significand;
+  const auto magnitude_b = (UInt128{b.Exponent()} << 64) | b.significand;
   if (magnitude_a == magnitude_b) return Order::kEqual;
   return (magnitude_a < magnitude_b) != a.Negative() ? Order::kLess : Order::kGreater;
 }
@@ -383,16 +373,16 @@ double SoftwareExtended::ToDouble() const {
   const int e = n.exponent - kExponentBias;
   constexpr int kMinNormal = 1 - kDoubleBias;
   const int dropped = 11 + (e < kMinNormal ? kMinNormal - e : 0);
-  const u128 bits = ShiftRightSticky(u128{n.significand} << 64, dropped);
+  const UInt128 bits = ShiftRightJam(UInt128{n.significand} << 64, dropped);
   std::uint64_t kept = static_cast<std::uint64_t>(bits >> 64);
   const auto rest = static_cast<std::uint64_t>(bits);
-  if (rest > kHalf || (rest == kHalf && (kept & 1))) ++kept;
+  if (RoundsUp(kept, rest)) ++kept;
   std::uint16_t flags = rest != 0 ? software_fpu::kPrecisionFlag : 0;
   std::uint64_t magnitude;
   if (e < kMinNormal) {
     // Tiny after rounding unless 53 bits rounded with an unbounded exponent reach 2^-1022.
     const bool tiny = e < kMinNormal - 1 || (n.significand >> 11) != (std::uint64_t{1} << 53) - 1 ||
-                      (n.significand << 53) < kHalf;
+                      (n.significand << 53) < kLeadingBit;
     if (flags && tiny) flags |= software_fpu::kUnderflowFlag;
     magnitude = kept;  // a carry to 2^52 is the smallest normal's exponent field
   } else {

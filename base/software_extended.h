@@ -27,17 +27,19 @@
 #include <type_traits>
 
 #include "base/extended_bits.h"
+#include "base/fpu_flags.h"
+#include "base/wide_integer.h"
 
 namespace vadevuz::software_fpu {
 
-// The exception flags at the x87 status word's bit positions.
-inline constexpr std::uint16_t kInvalidFlag = 0x0001;
-inline constexpr std::uint16_t kDenormalFlag = 0x0002;
-inline constexpr std::uint16_t kZeroDivideFlag = 0x0004;
-inline constexpr std::uint16_t kOverflowFlag = 0x0008;
-inline constexpr std::uint16_t kUnderflowFlag = 0x0010;
-inline constexpr std::uint16_t kPrecisionFlag = 0x0020;
-inline constexpr std::uint16_t kAllFlags = 0x003F;
+// The exception flags, as the x87 status word holds them.
+using fpu::kAllFlags;
+using fpu::kDenormalFlag;
+using fpu::kInvalidFlag;
+using fpu::kOverflowFlag;
+using fpu::kPrecisionFlag;
+using fpu::kUnderflowFlag;
+using fpu::kZeroDivideFlag;
 
 namespace detail {
 extern constinit thread_local std::uint16_t sticky_flags;
@@ -174,21 +176,6 @@ inline void RaiseOnce(std::uint16_t flag) {
   if ((sticky_flags & flag) == 0) sticky_flags |= flag;
 }
 
-// The 128-bit product a * b: its high and low 64 bits.
-[[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b,
-                                               std::uint64_t& high, std::uint64_t& low) {
-#if defined(__x86_64__)
-  // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack before
-  // it splits it, on the chain of steps.
-  asm("mulq %[b]" : "=a"(low), "=d"(high) : "a"(a), [b] "rm"(b) : "cc");
-#else
-  __extension__ typedef unsigned __int128 Product;
-  const Product product = Product{a} * b;
-  high = static_cast<std::uint64_t>(product >> 64);
-  low = static_cast<std::uint64_t>(product);
-#endif
-}
-
 // a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
 // bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
 // the predictor guesses it well enough, and a guess keeps a chain of products from waiting (a
@@ -251,9 +238,8 @@ constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExpone
   if (NormalExponent(ea) && NormalExponent(eb)) {
     const bool negative = signbit(a);
     if (negative != signbit(b)) return negative ? Order::kLess : Order::kGreater;
-    __extension__ typedef unsigned __int128 Magnitude;
-    const Magnitude magnitude_a = (Magnitude{ea} << 64) | a.Significand();
-    const Magnitude magnitude_b = (Magnitude{eb} << 64) | b.Significand();
+    const UInt128 magnitude_a = (UInt128{ea} << 64) | a.Significand();
+    const UInt128 magnitude_b = (UInt128{eb} << 64) | b.Significand();
     if (magnitude_a == magnitude_b) return Order::kEqual;
     return (magnitude_a < magnitude_b) != negative ? Order::kLess : Order::kGreater;
   }
@@ -351,7 +337,7 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
   if (NormalExponent(ea) && NormalExponent(eb)) {
     std::uint64_t high;
     std::uint64_t low;
-    software_fpu::detail::WideProduct(a.Significand(), b.Significand(), high, low);
+    WideProduct(a.Significand(), b.Significand(), high, low);
     // Shifted left by one when its top bit is clear: a select here, where one product at a time
     // measured faster so.
     const std::uint64_t top = high >> 63;

@@ -22,7 +22,6 @@ using software_fpu::detail::PowerStepsLeft;
 using software_fpu::detail::RoundedSignificand;
 using software_fpu::detail::StartPower;
 using software_fpu::detail::StepPower;
-__extension__ typedef unsigned __int128 Wide;
 
 // True for a normal value whose biased exponent is at most `largest_exponent`, of either sign.
 constexpr bool Normal(SoftwareExtended x, unsigned largest_exponent = kExponentField - 1) {
@@ -54,7 +53,7 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
   if (!kSigned && (q_negative || signbit(run.r) || signbit(run.sum))) return std::nullopt;
   const std::uint64_t q_significand = q.Significand();
   const int q_scale = (q.SignExponent() & kExponentField) - kExponentBias;  // below 0
-  const Wide threshold_key = (Wide{threshold.SignExponent()} << 64) | threshold.Significand();
+  const UInt128 threshold_key = (UInt128{threshold.SignExponent()} << 64) | threshold.Significand();
   std::uint64_t n = run.n;
   std::uint64_t r = run.r.Significand();
   int r_exponent = run.r.SignExponent() & kExponentField;
@@ -137,7 +136,7 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
     }
     lost |= low;
     sum = RoundedSignificand(high, low, sum_exponent);
-    return ((Wide{static_cast<std::uint64_t>(t_exponent)} << 64) | t) < threshold_key;
+    return ((UInt128{static_cast<std::uint64_t>(t_exponent)} << 64) | t) < threshold_key;
   };
   // The powers two at a time, side by side. The second one's inexact steps count only once its
   // term is added: a run may end on the first of a pair.

@@ -451,8 +451,7 @@ class HardOperands {
   }
   // Uniform enough in [0, n): the high half of a 128-bit product, no division.
   VADEVUZ_HARNESS std::uint64_t Below(std::uint64_t n) {
-    __extension__ typedef unsigned __int128 Wide;
-    return static_cast<std::uint64_t>((Wide{Next()} * n) >> 64);
+    return static_cast<std::uint64_t>((UInt128{Next()} * n) >> 64);
   }
 
   // A significand with its leading bit set: random, short (trailing zeros, so that products
