@@ -18,7 +18,9 @@
 #include "base/platform_checks.h"
 #include "base/wide_integer.h"
 
-#if !defined(VADEVUZ_SOFTWARE_EXTENDED)
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+#include "base/software_extended.h"
+#else
 #include <cmath>
 #endif
 

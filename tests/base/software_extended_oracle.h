@@ -11,6 +11,7 @@
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 #include "base/software_extended.h"
+#include "series/kernel/power_chain.h"
 
 // The harness's own code is kept out of the fuzzer's coverage and address checks: they are for
 // the code under test.
