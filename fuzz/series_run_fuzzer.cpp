@@ -8,24 +8,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
-#include "base/software_extended.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/operation_count.h"
 #include "series/kernel/series_sum.h"
-#include "series/kernel/term_run.h"
+#include "tests/support/term_run_comparison.h"
 
 namespace {
 
 using vadevuz::ExtendedBits;
-using vadevuz::SoftwareExtended;
-using vadevuz::TermRun;
 
 // The state, then the variations of it (their first byte zero in the seeds: the program's runs).
 constexpr std::size_t kStateSize = 37;
@@ -57,16 +50,6 @@ ExtendedBits Normal(Bytes& bytes, int low, int span, bool negative) {
   return ExtendedBits{static_cast<std::uint16_t>((negative ? vadevuz::kSignBit : 0) |
                                                  (vadevuz::kExponentBias + exponent)),
                       significand};
-}
-
-std::string Describe(const char* what, std::uint64_t n, const ExtendedBits& x87,
-                     const ExtendedBits& software) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s after n = %llu: x87 %04x %016llx, software %04x %016llx",
-                what, static_cast<unsigned long long>(n), x87.sign_exponent,
-                static_cast<unsigned long long>(x87.significand), software.sign_exponent,
-                static_cast<unsigned long long>(software.significand));
-  return text;
 }
 
 }  // namespace
@@ -104,46 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (ExtendedBits* x : {&q, &r, &sum}) x->significand = vadevuz::kLeadingBit;
   }
 
-  vadevuz::fpu::ResetEnvironment();
-  vadevuz::software_fpu::ClearStatusFlags();
-  vadevuz::fpu::ClearFlags();
-  if (inexact_before) {
-    vadevuz::software_fpu::RaiseFlags(vadevuz::software_fpu::kPrecisionFlag);
-    volatile long double third = 1.0L / 3;  // raises precision on the x87
-    (void)third;
-  }
-  const auto hardware_value = [](ExtendedBits x) {
-    return vadevuz::FromBits(x.sign_exponent, x.significand);
-  };
-  const auto software_value = [](ExtendedBits x) {
-    return SoftwareExtended::FromBits(x.sign_exponent, x.significand);
-  };
-  TermRun<long double> hardware{n, hardware_value(r), hardware_value(sum), hardware_value(sum)};
-  TermRun<SoftwareExtended> software{n, software_value(r), software_value(sum),
-                                     software_value(sum)};
-  for (int run = 0; run < kRuns; ++run) {
-    const std::uint64_t before = hardware.n;
-    const bool ended =
-        vadevuz::AddTerms(k, hardware_value(q), hardware_value(threshold), count, hardware);
-    const bool software_ended =
-        vadevuz::AddTerms(k, software_value(q), software_value(threshold), count, software);
-    operations += hardware.n - before;
-    vadevuz::fuzz::Require(ended == software_ended ? "" : "the run's end differs");
-    vadevuz::fuzz::Require(hardware.n == software.n ? "" : "the index differs");
-    const ExtendedBits hr = vadevuz::BitsOf(hardware.r), hs = vadevuz::BitsOf(hardware.sum),
-                       ht = vadevuz::BitsOf(hardware.t);
-    vadevuz::fuzz::Require(
-        hr == software.r.Bits() ? "" : Describe("r", hardware.n, hr, software.r.Bits()));
-    vadevuz::fuzz::Require(
-        hs == software.sum.Bits() ? "" : Describe("sum", hardware.n, hs, software.sum.Bits()));
-    vadevuz::fuzz::Require(
-        ht == software.t.Bits() ? "" : Describe("t", hardware.n, ht, software.t.Bits()));
-    const unsigned x87_flags =
-        vadevuz::fpu::StatusWordAfter(hardware.sum) & vadevuz::software_fpu::kAllFlags;
-    vadevuz::fuzz::Require(x87_flags == vadevuz::software_fpu::StatusFlags() ? ""
-                                                                             : "the flags differ");
-    if (ended) break;
-  }
-  vadevuz::fpu::ResetEnvironment();
+  const vadevuz::oracle::TermRunComparison comparison =
+      vadevuz::oracle::CompareTermRuns({k, q, threshold, count, n, r, sum, inexact_before}, kRuns);
+  operations += comparison.terms;
+  vadevuz::fuzz::Require(comparison.difference);
   return 0;
 }

@@ -168,16 +168,20 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
 
 namespace {
 
-// The run of AddTermsForPower for k = 1 + one of kPowers... (a whole from 0 to 9).
+// The run of AddTermsForPower for k = 1 + one of kPowers... (a whole from 0 to 9); empty for
+// any other k.
 template <bool kSigned, std::int32_t... kPowers>
 std::optional<bool> AddTermsForAnyPower(std::integer_sequence<std::int32_t, kPowers...>,
                                         std::int32_t k, SoftwareExtended q,
                                         SoftwareExtended threshold, int count,
                                         TermRun<SoftwareExtended>& run) {
   std::optional<bool> small;
-  ((k == kPowers + 1 &&
-    (small = AddTermsForPower<kPowers + 1, kSigned>(q, threshold, count, run), true)) ||
-   ...);
+  const auto run_if_chosen = [&]<std::int32_t kPower>() {
+    if (k != kPower) return false;
+    small = AddTermsForPower<kPower, kSigned>(q, threshold, count, run);
+    return true;
+  };
+  (run_if_chosen.template operator()<kPowers + 1>() || ...);
   return small;
 }
 

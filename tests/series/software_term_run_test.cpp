@@ -8,10 +8,8 @@
 #include <optional>
 
 #include "base/extended_bits.h"
-#include "base/fpu_environment.h"
-#include "base/software_extended.h"
 #include "series/kernel/series_sum.h"
-#include "series/kernel/term_run.h"
+#include "tests/support/term_run_comparison.h"
 
 namespace vadevuz {
 namespace {
@@ -21,11 +19,6 @@ constexpr ExtendedBits Scaled(int e, std::uint64_t significand = kLeadingBit) {
 }
 constexpr ExtendedBits Negated(ExtendedBits x) {
   return ExtendedBits{static_cast<std::uint16_t>(x.sign_exponent ^ kSignBit), x.significand};
-}
-
-long double OnHardware(ExtendedBits x) { return FromBits(x.sign_exponent, x.significand); }
-SoftwareExtended InSoftware(ExtendedBits x) {
-  return SoftwareExtended::FromBits(x.sign_exponent, x.significand);
 }
 
 struct RunCase {
@@ -98,33 +91,18 @@ const RunCase kRunCases[] = {
 TEST(SoftwareTermRunTest, RunsMatchTheX87Loop) {
   for (const RunCase& c : kRunCases) {
     SCOPED_TRACE(c.what);
-    const ExtendedBits threshold = c.threshold.value_or(BitsOf(kStopThreshold));
-    fpu::ResetEnvironment();
-    software_fpu::ClearStatusFlags();
-    fpu::ClearFlags();
-    if (c.inexact_before) {
-      software_fpu::RaiseFlags(software_fpu::kPrecisionFlag);
-      volatile long double third = 1.0L / 3;  // raises precision on the x87
-      (void)third;
-    }
-    TermRun<long double> hardware{c.n, OnHardware(c.r), OnHardware(c.sum), OnHardware(c.sum)};
-    TermRun<SoftwareExtended> software{c.n, InSoftware(c.r), InSoftware(c.sum), InSoftware(c.sum)};
-    bool ended = false;
-    for (int run = 0; run < c.runs && !ended; ++run) {
-      ended = AddTerms(c.k, OnHardware(c.q), OnHardware(threshold), c.count, hardware);
-      const bool software_ended =
-          AddTerms(c.k, InSoftware(c.q), InSoftware(threshold), c.count, software);
-      ASSERT_EQ(ended, software_ended) << "run " << run;
-      ASSERT_EQ(hardware.n, software.n) << "run " << run;
-      ASSERT_EQ(BitsOf(hardware.r), software.r.Bits()) << "n = " << hardware.n;
-      ASSERT_EQ(BitsOf(hardware.sum), software.sum.Bits()) << "n = " << hardware.n;
-      ASSERT_EQ(BitsOf(hardware.t), software.t.Bits()) << "n = " << hardware.n;
-      ASSERT_EQ(fpu::StatusWordAfter(hardware.sum) & software_fpu::kAllFlags,
-                software_fpu::StatusFlags())
-          << "n = " << hardware.n;
-    }
+    const oracle::TermRunStart start{c.k,
+                                     c.q,
+                                     c.threshold.value_or(BitsOf(kStopThreshold)),
+                                     c.count,
+                                     c.n,
+                                     c.r,
+                                     c.sum,
+                                     c.inexact_before};
+    const oracle::TermRunComparison comparison = oracle::CompareTermRuns(start, c.runs);
+    EXPECT_EQ(comparison.difference, "");
+    EXPECT_GT(comparison.terms, 0u);
   }
-  fpu::ResetEnvironment();
 }
 
 }  // namespace
