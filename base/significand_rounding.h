@@ -12,8 +12,8 @@ namespace vadevuz::software_fpu {
 
 // a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
 // bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
-// the predictor guesses it well enough, and a guess keeps a chain of products from waiting (a
-// select measured slower).
+// the predictor guesses it well enough, and a guess keeps a chain of products from waiting on
+// the shift, which a select would put on the chain.
 [[gnu::always_inline]] inline void NormalizedProduct(std::uint64_t a, std::uint64_t b,
                                                      std::uint64_t& high, std::uint64_t& low,
                                                      int& exponent) {

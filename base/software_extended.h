@@ -284,8 +284,8 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     std::uint64_t high;
     std::uint64_t low;
     WideProduct(a.Significand(), b.Significand(), high, low);
-    // Shifted left by one when its top bit is clear: a select here, where one product at a time
-    // measured faster so.
+    // Shifted left by one when its top bit is clear, by a select (the loops' steps, in
+    // NormalizedProduct, branch instead).
     const std::uint64_t top = high >> 63;
     const std::uint64_t shifted_high = (high << 1) | (low >> 63);
     const std::uint64_t shifted_low = low << 1;

@@ -32,9 +32,8 @@ std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
                                        TermRun<SoftwareExtended>& run);
 
 // With the software type a long sum runs faster on one thread, in the type's own loop, than on
-// the threads, whose terms go through the operators (measured with 2 cores, q = 1 - 2^-20 and
-// its negative: k = 1 2 to 3 times, k = 10 1.0 to 1.4 times as fast). It stops where the
-// threads would, so that it reports their count.
+// the threads, whose terms go through the operators (the README has the figures). It stops
+// where the threads would, so that it reports their count.
 inline constexpr bool kOneThreadOutrunsThreads = std::is_same_v<Extended, SoftwareExtended>;
 
 // Forms and adds the terms n + 1, n + 2, ... of `run`: `count` of them (at least 1), or up to the
