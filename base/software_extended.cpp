@@ -15,7 +15,8 @@ constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 constexpr std::uint16_t kMaxExponent = kExponentField - 1;
 
 // True when `kept`, with `rest` the 64 bits below its last one, rounds up to nearest even: half
-// an ulp is the rest's top bit.
+// an ulp is the rest's top bit. For significands without their leading bit (subnormals, a
+// double's 53 bits), which RoundedSignificand does not take.
 constexpr bool RoundsUp(std::uint64_t kept, std::uint64_t rest) {
   return rest > kLeadingBit || (rest == kLeadingBit && (kept & 1) != 0);
 }
@@ -63,50 +64,6 @@ Unpacked Normalized(const ExtendedBits& x) {
   if (x.Exponent() != 0) return {x.Negative(), x.Exponent(), x.significand};
   const int shift = __builtin_clzll(x.significand);
   return {x.Negative(), 1 - shift, x.significand << shift};
-}
-
-// The value (significand + rest / 2^64) * 2^(exponent - kExponentBias - 63), the significand's
-// leading bit set and any nonzero bits lost below `rest` kept in its lowest bit, rounded once
-// to nearest even into the format: denormalized when below the normal range, infinity past
-// the largest finite value. Sets precision, underflow and overflow as the x87 does with them
-// masked: underflow when the result is inexact and tiny after rounding.
-SoftwareExtended RoundToExtended(bool negative, int exponent, std::uint64_t significand,
-                                 std::uint64_t rest) {
-  const std::uint16_t sign = negative ? kSignBit : 0;
-  std::uint16_t flags = 0;
-  if (exponent < 1) {
-    // Tiny after rounding unless rounding the 64 bits with an unbounded exponent would carry
-    // into the smallest normal exponent.
-    const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} || rest < kLeadingBit;
-    const int shift = 1 - exponent;
-    const UInt128 bits = ShiftRightJam((UInt128{significand} << 64) | rest, shift);
-    significand = static_cast<std::uint64_t>(bits >> 64);
-    rest = static_cast<std::uint64_t>(bits);
-    if (RoundsUp(significand, rest)) ++significand;
-    if (rest != 0) {
-      flags = software_fpu::kPrecisionFlag;
-      if (tiny) flags |= software_fpu::kUnderflowFlag;
-      RaiseFlags(flags);
-    }
-    // A carry into the leading bit is the smallest normal, exponent field 1.
-    return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | (significand >> 63)),
-                                      significand);
-  }
-  if (rest != 0) {
-    flags = software_fpu::kPrecisionFlag;
-    if (RoundsUp(significand, rest)) {
-      if (++significand == 0) {
-        significand = kLeadingBit;
-        ++exponent;
-      }
-    }
-  }
-  if (exponent > kMaxExponent) {
-    RaiseFlags(software_fpu::kOverflowFlag | software_fpu::kPrecisionFlag);
-    return Infinity(negative);
-  }
-  if (flags) RaiseFlags(flags);
-  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), significand);
 }
 
 int CountLeadingZeros(UInt128 bits) {
@@ -160,11 +117,38 @@ SoftwareExtended AddSigned(SoftwareExtended x, SoftwareExtended y, bool subtract
   }
   const int shift = CountLeadingZeros(sum);
   sum <<= shift;
-  return RoundToExtended(big.Negative(), exponent + 1 - shift,
-                         static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum));
+  return software_fpu::detail::RoundPack(big.Negative(), exponent + 1 - shift,
+                                         static_cast<std::uint64_t>(sum >> 64),
+                                         static_cast<std::uint64_t>(sum));
 }
 
 }  // namespace
+
+SoftwareExtended software_fpu::detail::RoundPackAnyExponent(bool negative, int exponent,
+                                                            std::uint64_t significand,
+                                                            std::uint64_t rest) {
+  const std::uint16_t sign = negative ? kSignBit : 0;
+  if (exponent < 1) {
+    // Tiny after rounding unless rounding the 64 bits with an unbounded exponent would carry
+    // into the smallest normal exponent.
+    const bool tiny = exponent < 0 || significand != ~std::uint64_t{0} || rest < kLeadingBit;
+    const UInt128 bits = ShiftRightJam((UInt128{significand} << 64) | rest, 1 - exponent);
+    significand = static_cast<std::uint64_t>(bits >> 64);
+    rest = static_cast<std::uint64_t>(bits);
+    if (RoundsUp(significand, rest)) ++significand;
+    if (rest != 0) RaiseFlags(tiny ? kPrecisionFlag | kUnderflowFlag : kPrecisionFlag);
+    // A carry into the leading bit is the smallest normal, exponent field 1.
+    return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | (significand >> 63)),
+                                      significand);
+  }
+  significand = RoundedSignificand(significand, rest, exponent);
+  if (exponent > kMaxExponent) {
+    RaiseFlags(kOverflowFlag | kPrecisionFlag);
+    return Infinity(negative);
+  }
+  if (rest != 0) RaiseFlags(kPrecisionFlag);
+  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), significand);
+}
 
 SoftwareExtended software_fpu::detail::Add(SoftwareExtended a, SoftwareExtended b, bool subtract) {
   return AddSigned(a, b, subtract);
@@ -192,8 +176,9 @@ SoftwareExtended software_fpu::detail::Multiply(SoftwareExtended x, SoftwareExte
     product <<= 1;
     --exponent;
   }
-  return RoundToExtended(negative, exponent, static_cast<std::uint64_t>(product >> 64),
-                         static_cast<std::uint64_t>(product));
+  return software_fpu::detail::RoundPack(negative, exponent,
+                                         static_cast<std::uint64_t>(product >> 64),
+                                         static_cast<std::uint64_t>(product));
 }
 
 SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
@@ -239,7 +224,7 @@ SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
     rest = (half ? kLeadingBit : 0) | (twice != (half ? UInt128{nb.significand} : 0));
     --exponent;
   }
-  return RoundToExtended(negative, exponent, significand, rest);
+  return software_fpu::detail::RoundPack(negative, exponent, significand, rest);
 }
 
 software_fpu::detail::Order software_fpu::detail::Compare(SoftwareExtended x, SoftwareExtended y,

@@ -173,8 +173,8 @@ constexpr SoftwareExtended::SoftwareExtended(std::int64_t value)
   if (value < 0) sign_exponent_ |= kSignBit;
 }
 
-// The common case inline: finite normal operands and a normal result; everything else in
-// the complete operations of software_extended.cpp.
+// The common case inline: finite normal operands; everything else in the complete operations
+// of software_extended.cpp.
 namespace software_fpu::detail {
 
 SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
@@ -186,19 +186,29 @@ enum class Order { kLess, kEqual, kGreater, kUnordered };
 // denormal.
 Order Compare(SoftwareExtended a, SoftwareExtended b, bool signalling);
 
-// (high + low / 2^64) * 2^(exponent - bias - 63), high's leading bit set, rounded to nearest
-// even into `result` when that is a normal value.
-[[gnu::always_inline]] inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high,
-                                               std::uint64_t low, SoftwareExtended& result) {
-  // Below the normal range the value is denormalized before it is rounded: the complete
-  // operations do that.
-  if (!NormalExponent(static_cast<unsigned>(exponent))) return false;
-  const std::uint64_t rounded = RoundedSignificand(high, low, exponent);
-  if (!NormalExponent(static_cast<unsigned>(exponent))) return false;  // carried to overflow
-  // Precision is usually raised already: test the flag first.
-  if ((sticky_flags & kPrecisionFlag) == 0 && low != 0) sticky_flags |= kPrecisionFlag;
-  result = SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), rounded);
-  return true;
+// (significand + rest / 2^64) * 2^(exponent - kExponentBias - 63), the significand's leading
+// bit set and any nonzero bits lost below `rest` kept in its lowest bit, rounded once to nearest
+// even into the format: denormalized below the normal range, infinity past the largest finite
+// value. Sets precision, underflow and overflow as the x87 does with them masked: underflow when
+// the result is inexact and tiny after rounding. Every operation ends in RoundPack, below, whose
+// normal range is inline; this is its half for the rest.
+SoftwareExtended RoundPackAnyExponent(bool negative, int exponent, std::uint64_t significand,
+                                      std::uint64_t rest);
+
+[[gnu::always_inline]] inline SoftwareExtended RoundPack(bool negative, int exponent,
+                                                         std::uint64_t significand,
+                                                         std::uint64_t rest) {
+  if (NormalExponent(static_cast<unsigned>(exponent))) [[likely]] {
+    int rounded_exponent = exponent;
+    const std::uint64_t rounded = RoundedSignificand(significand, rest, rounded_exponent);
+    if (NormalExponent(static_cast<unsigned>(rounded_exponent))) [[likely]] {
+      // Precision is usually raised already: test the flag first.
+      if ((sticky_flags & kPrecisionFlag) == 0 && rest != 0) sticky_flags |= kPrecisionFlag;
+      return SoftwareExtended::FromBits(
+          static_cast<std::uint16_t>((negative ? kSignBit : 0) | rounded_exponent), rounded);
+    }
+  }
+  return RoundPackAnyExponent(negative, exponent, significand, rest);
 }
 
 [[gnu::always_inline]] inline Order CompareInline(SoftwareExtended a, SoftwareExtended b,
@@ -234,11 +244,9 @@ Order Compare(SoftwareExtended a, SoftwareExtended b, bool signalling);
     int exponent = static_cast<int>(e_big);
     std::uint64_t high;
     std::uint64_t low;
-    SoftwareExtended result;
     if (AddMagnitudes(big, small, static_cast<int>(distance), sign_a != sign_b, exponent, high,
-                      low) &&
-        RoundNormal(sign, exponent, high, low, result)) {
-      return result;
+                      low)) {
+      return RoundPack(sign != 0, exponent, high, low);
     }
   }
   return Add(a, b, subtract);
@@ -293,8 +301,7 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     low = top != 0 ? low : shifted_low;
     const int exponent = static_cast<int>(ea + eb + top) - kExponentBias;
     const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
-    SoftwareExtended result;
-    if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;
+    return software_fpu::detail::RoundPack(sign != 0, exponent, high, low);
   }
   return software_fpu::detail::Multiply(a, b);
 }
