@@ -174,7 +174,7 @@ constexpr SoftwareExtended::SoftwareExtended(std::int64_t value)
 }
 
 // The common case inline: finite normal operands; everything else in the complete operations
-// of software_extended.cpp.
+// in base/software_extended/, one file per family of operations.
 namespace software_fpu::detail {
 
 SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
