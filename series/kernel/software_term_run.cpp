@@ -24,8 +24,7 @@ using software_fpu::RoundedSignificand;
 
 // True for a normal value whose biased exponent is at most `largest_exponent`, of either sign.
 constexpr bool Normal(SoftwareExtended x, unsigned largest_exponent = kExponentField - 1) {
-  return (x.SignExponent() & kExponentField) - 1u < largest_exponent &&
-         (x.Significand() & kLeadingBit) != 0;
+  return x.Bits().IsNormal() && x.Bits().Exponent() <= largest_exponent;
 }
 
 // A normal value of the loop in its parts: significand * 2^(exponent - kExponentBias - 63).
