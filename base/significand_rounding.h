@@ -10,6 +10,14 @@
 
 namespace vadevuz::software_fpu {
 
+// A finite value as sign, biased exponent (which may leave the field's range while a result is
+// formed) and significand: significand * 2^(exponent - kExponentBias - 63).
+struct Parts {
+  bool negative;
+  int exponent;
+  std::uint64_t significand;
+};
+
 // a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
 // bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
 // the predictor guesses it well enough, and a guess keeps a chain of products from waiting on

@@ -7,6 +7,7 @@
 namespace vadevuz {
 
 using namespace software_fpu::detail;
+using software_fpu::Parts;
 using software_fpu::RaiseFlags;
 
 namespace {
@@ -117,7 +118,7 @@ double SoftwareExtended::ToDouble() const {
   if (x.IsZero()) return DoubleFromBits(sign);
   // value = significand * 2^(e - 63), e unbiased. A double keeps 53 bits from e = -1022 on,
   // fewer below.
-  const Unpacked n = Normalized(x);
+  const Parts n = Normalized(x);
   const int e = n.exponent - kExponentBias;
   constexpr int kMinNormal = 1 - kDoubleBias;
   const int dropped = 11 + (e < kMinNormal ? kMinNormal - e : 0);

@@ -5,6 +5,7 @@
 namespace vadevuz {
 
 using namespace software_fpu::detail;
+using software_fpu::Parts;
 using software_fpu::RaiseFlags;
 
 SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
@@ -31,8 +32,8 @@ SoftwareExtended operator/(SoftwareExtended x, SoftwareExtended y) {
     return DefaultNaN();
   }
   if (a.IsZero()) return Zero(negative);
-  const Unpacked na = Normalized(a);
-  const Unpacked nb = Normalized(b);
+  const Parts na = Normalized(a);
+  const Parts nb = Normalized(b);
   // floor(A * 2^64 / B), 64 or 65 bits, and one more quotient bit from the remainder when 64.
   const UInt128 numerator = UInt128{na.significand} << 64;
   const UInt128 quotient = numerator / nb.significand;

@@ -5,6 +5,7 @@
 namespace vadevuz {
 
 using namespace software_fpu::detail;
+using software_fpu::Parts;
 using software_fpu::RaiseFlags;
 
 SoftwareExtended software_fpu::detail::Multiply(SoftwareExtended x, SoftwareExtended y) {
@@ -21,8 +22,8 @@ SoftwareExtended software_fpu::detail::Multiply(SoftwareExtended x, SoftwareExte
     return Infinity(negative);
   }
   if (a.IsZero() || b.IsZero()) return Zero(negative);
-  const Unpacked na = Normalized(a);
-  const Unpacked nb = Normalized(b);
+  const Parts na = Normalized(a);
+  const Parts nb = Normalized(b);
   UInt128 product = UInt128{na.significand} * nb.significand;
   int exponent = na.exponent + nb.exponent - kExponentBias + 1;
   if ((product >> 127) == 0) {

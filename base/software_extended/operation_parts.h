@@ -18,14 +18,6 @@ constexpr bool RoundsUp(std::uint64_t kept, std::uint64_t rest) {
   return rest > kLeadingBit || (rest == kLeadingBit && (kept & 1) != 0);
 }
 
-// A finite value as sign, an exponent that may leave the field's range and a significand;
-// value = significand * 2^(exponent - kExponentBias - 63).
-struct Unpacked {
-  bool negative;
-  int exponent;
-  std::uint64_t significand;
-};
-
 inline SoftwareExtended Infinity(bool negative) {
   return SoftwareExtended::FromBits(
       static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0)), kLeadingBit);
@@ -44,7 +36,7 @@ inline bool IsSignalling(const ExtendedBits& x) {
 
 // A finite nonzero value with its significand's leading bit at the top (subnormals shifted up,
 // their exponent below 1).
-inline Unpacked Normalized(const ExtendedBits& x) {
+inline Parts Normalized(const ExtendedBits& x) {
   if (x.Exponent() != 0) return {x.Negative(), x.Exponent(), x.significand};
   const int shift = __builtin_clzll(x.significand);
   return {x.Negative(), 1 - shift, x.significand << shift};

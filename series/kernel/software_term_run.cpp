@@ -20,6 +20,7 @@ namespace {
 
 using software_fpu::AddMagnitudes;
 using software_fpu::MultiplyRounded;
+using software_fpu::Parts;
 using software_fpu::RoundedSignificand;
 
 // True for a normal value whose biased exponent is at most `largest_exponent`, of either sign.
@@ -27,15 +28,9 @@ constexpr bool Normal(SoftwareExtended x, unsigned largest_exponent = kExponentF
   return x.Bits().IsNormal() && x.Bits().Exponent() <= largest_exponent;
 }
 
-// A normal value of the loop in its parts: significand * 2^(exponent - kExponentBias - 63).
-struct Parts {
-  std::uint64_t significand;
-  int exponent;  // biased
-  bool negative;
-};
-
-Parts Unpacked(SoftwareExtended x) {
-  return {x.Significand(), x.SignExponent() & kExponentField, signbit(x)};
+// A normal value of the loop in its parts.
+Parts PartsOf(SoftwareExtended x) {
+  return {signbit(x), x.SignExponent() & kExponentField, x.Significand()};
 }
 
 SoftwareExtended Packed(Parts x) {
@@ -137,8 +132,8 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
                                      TermRun<SoftwareExtended>& run) {
   if (!InLoopCase<kSigned>(q, threshold, count, run)) return std::nullopt;
   const RunConstants constants{q.Significand(), (q.SignExponent() & kExponentField) - kExponentBias,
-                               signbit(q), MagnitudeKey(Unpacked(threshold))};
-  RunState state{run.n, Unpacked(run.r), Unpacked(run.sum), Parts{0, 0, false}};
+                               signbit(q), MagnitudeKey(PartsOf(threshold))};
+  RunState state{run.n, PartsOf(run.r), PartsOf(run.sum), Parts{false, 0, 0}};
   // The powers two at a time, side by side. The second one's inexact steps count only once its
   // term is added: a run may end on the first of a pair.
   const std::uint64_t last = state.n + static_cast<std::uint64_t>(count);
