@@ -16,8 +16,11 @@
 
 #include "base/extended_bits.h"
 #include "base/platform_checks.h"
+#include "base/wide_integer.h"
 
-#if !defined(VADEVUZ_SOFTWARE_EXTENDED)
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+#include "base/software_extended.h"
+#else
 #include <cmath>
 #endif
 
@@ -79,11 +82,9 @@ inline constexpr Extended kExtendedDenormMin = ExtendedConstant(0, 1);
 
 namespace extended_literal {
 
-__extension__ typedef unsigned __int128 Wide;
-
 // The literal's text, parsed into an exact value: digits * 2^binary_exponent.
 struct Parsed {
-  Wide digits = 0;
+  UInt128 digits = 0;
   int binary_exponent = 0;
 };
 
@@ -96,8 +97,8 @@ consteval int DigitValue(char c, int base) {
   return v;
 }
 
-consteval Wide CheckedMultiplyAdd(Wide a, unsigned b, unsigned c) {
-  const Wide limit = ~Wide{0};
+consteval UInt128 CheckedMultiplyAdd(UInt128 a, unsigned b, unsigned c) {
+  const UInt128 limit = ~UInt128{0};
   if (a > (limit - c) / b) throw "too many digits in an extended literal";
   return a * b + c;
 }
@@ -168,11 +169,11 @@ consteval ExtendedBits BitsOfExact(Parsed p) {
   const int low = leading >= kMinNormal ? leading - (kSignificandBits - 1) : kLowestBit;
   if (leading > kExponentBias) throw "extended literal out of range";
   const int shift = p.binary_exponent - low;  // left shift of the digits into the significand
-  Wide significand = p.digits;
+  UInt128 significand = p.digits;
   if (shift >= 0) {
     significand <<= shift;
   } else {
-    if (shift <= -128 || (significand & ((Wide{1} << -shift) - 1)) != 0)
+    if (shift <= -128 || (significand & ((UInt128{1} << -shift) - 1)) != 0)
       throw "inexact extended literal";
     significand >>= -shift;
   }

@@ -2,7 +2,6 @@
 // The fields of an extended real, read and written through its bytes: no x87 operation, so no
 // flag is raised, whatever the bits (NaNs, unnormals and pseudo-denormals too).
 
-#include <concepts>
 #include <cstdint>
 #include <cstring>
 
@@ -51,26 +50,6 @@ struct ExtendedBits {
   bool operator==(const ExtendedBits&) const = default;
 };
 
-#if defined(VADEVUZ_SOFTWARE_EXTENDED)
-// The software type keeps its fields as they are; templates, so that the type may still be
-// incomplete where this header is read.
-class SoftwareExtended;
-
-template <class T>
-requires std::same_as<T, SoftwareExtended>
-constexpr ExtendedBits BitsOf(const T& x) { return x.Bits(); }
-
-// The software type's fields are known when compiling.
-template <class T>
-requires std::same_as<T, SoftwareExtended>
-constexpr ExtendedBits ConstantBits(const T& x) { return x.Bits(); }
-
-template <class T = SoftwareExtended>
-constexpr T FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
-  return T::FromBits(sign_exponent, significand);
-}
-#endif
-
 #if defined(__x86_64__)
 // The x87's own long double: the type itself without the software build, the oracle with it.
 inline ExtendedBits BitsOf(long double x) {
@@ -112,7 +91,3 @@ inline long double FromBits(std::uint16_t sign_exponent, std::uint64_t significa
 #endif
 
 }  // namespace vadevuz
-
-#if defined(VADEVUZ_SOFTWARE_EXTENDED)
-#include "base/software_extended.h"
-#endif

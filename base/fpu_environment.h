@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "base/extended.h"
+#include "base/fpu_flags.h"
 #include "base/platform_checks.h"
 
 namespace vadevuz::fpu {
@@ -29,13 +30,6 @@ inline constexpr std::uint16_t kFaultMasks = 0x000D;
 inline constexpr std::uint16_t kHardwareControlWord = kStartupControlWord | kFaultMasks;
 // The control-word bits that mean something; reserved bit 6 reads back as 1.
 inline constexpr std::uint16_t kControlWordBits = 0x1F3F;
-
-// Status-word flags.
-inline constexpr std::uint16_t kInvalidFlag = 0x0001;
-inline constexpr std::uint16_t kZeroDivideFlag = 0x0004;
-inline constexpr std::uint16_t kOverflowFlag = 0x0008;
-inline constexpr std::uint16_t kFaultFlags = kInvalidFlag | kZeroDivideFlag | kOverflowFlag;
-inline constexpr std::uint16_t kAllExceptionFlags = 0x007F;
 
 #if defined(VADEVUZ_SOFTWARE_EXTENDED)
 

@@ -27,17 +27,19 @@
 #include <type_traits>
 
 #include "base/extended_bits.h"
+#include "base/fpu_flags.h"
+#include "base/significand_rounding.h"
 
 namespace vadevuz::software_fpu {
 
-// The exception flags at the x87 status word's bit positions.
-inline constexpr std::uint16_t kInvalidFlag = 0x0001;
-inline constexpr std::uint16_t kDenormalFlag = 0x0002;
-inline constexpr std::uint16_t kZeroDivideFlag = 0x0004;
-inline constexpr std::uint16_t kOverflowFlag = 0x0008;
-inline constexpr std::uint16_t kUnderflowFlag = 0x0010;
-inline constexpr std::uint16_t kPrecisionFlag = 0x0020;
-inline constexpr std::uint16_t kAllFlags = 0x003F;
+// The exception flags, as the x87 status word holds them.
+using fpu::kAllFlags;
+using fpu::kDenormalFlag;
+using fpu::kInvalidFlag;
+using fpu::kOverflowFlag;
+using fpu::kPrecisionFlag;
+using fpu::kUnderflowFlag;
+using fpu::kZeroDivideFlag;
 
 namespace detail {
 extern constinit thread_local std::uint16_t sticky_flags;
@@ -48,6 +50,10 @@ inline std::uint16_t StatusFlags() { return detail::sticky_flags; }
 inline void ClearStatusFlags() { detail::sticky_flags = 0; }
 // Sets `flags` (bits of kAllFlags) in this thread's sticky flags.
 inline void RaiseFlags(std::uint16_t flags) { detail::sticky_flags |= flags; }
+// The same for one flag, which is usually raised already: tested before it is written.
+inline void RaiseOnce(std::uint16_t flag) {
+  if ((detail::sticky_flags & flag) == 0) detail::sticky_flags |= flag;
+}
 
 }  // namespace vadevuz::software_fpu
 
@@ -135,6 +141,17 @@ inline bool IsGreaterEqual(SoftwareExtended a, SoftwareExtended b);
 inline bool IsLess(SoftwareExtended a, SoftwareExtended b);
 inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b);
 
+// The fields as they are: no flag.
+constexpr ExtendedBits BitsOf(SoftwareExtended x) { return x.Bits(); }
+constexpr ExtendedBits ConstantBits(SoftwareExtended x) { return x.Bits(); }
+
+#if defined(VADEVUZ_SOFTWARE_EXTENDED)
+// The reals of this build, from their fields.
+constexpr SoftwareExtended FromBits(std::uint16_t sign_exponent, std::uint64_t significand) {
+  return SoftwareExtended::FromBits(sign_exponent, significand);
+}
+#endif
+
 // The sign cleared, whatever the value: no flag.
 constexpr SoftwareExtended fabs(SoftwareExtended x) {
   return SoftwareExtended::FromBits(static_cast<std::uint16_t>(x.SignExponent() & kExponentField),
@@ -156,8 +173,8 @@ constexpr SoftwareExtended::SoftwareExtended(std::int64_t value)
   if (value < 0) sign_exponent_ |= kSignBit;
 }
 
-// The common case inline: finite normal operands and a normal result; everything else in
-// the complete operations of software_extended.cpp.
+// The common case inline: finite normal operands; everything else in the complete operations
+// in base/software_extended/, one file per family of operations.
 namespace software_fpu::detail {
 
 SoftwareExtended Add(SoftwareExtended a, SoftwareExtended b, bool subtract);
@@ -169,79 +186,29 @@ enum class Order { kLess, kEqual, kGreater, kUnordered };
 // denormal.
 Order Compare(SoftwareExtended a, SoftwareExtended b, bool signalling);
 
-// A raised flag is usually raised already: test before writing.
-inline void RaiseOnce(std::uint16_t flag) {
-  if ((sticky_flags & flag) == 0) sticky_flags |= flag;
-}
+// (significand + rest / 2^64) * 2^(exponent - kExponentBias - 63), the significand's leading
+// bit set and any nonzero bits lost below `rest` kept in its lowest bit, rounded once to nearest
+// even into the format: denormalized below the normal range, infinity past the largest finite
+// value. Sets precision, underflow and overflow as the x87 does with them masked: underflow when
+// the result is inexact and tiny after rounding. Every operation ends in RoundPack, below, whose
+// normal range is inline; this is its half for the rest.
+SoftwareExtended RoundPackAnyExponent(bool negative, int exponent, std::uint64_t significand,
+                                      std::uint64_t rest);
 
-// The 128-bit product a * b: its high and low 64 bits.
-[[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b,
-                                               std::uint64_t& high, std::uint64_t& low) {
-#if defined(__x86_64__)
-  // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack before
-  // it splits it, on the chain of steps.
-  asm("mulq %[b]" : "=a"(low), "=d"(high) : "a"(a), [b] "rm"(b) : "cc");
-#else
-  __extension__ typedef unsigned __int128 Product;
-  const Product product = Product{a} * b;
-  high = static_cast<std::uint64_t>(product >> 64);
-  low = static_cast<std::uint64_t>(product);
-#endif
-}
-
-// a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
-// bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
-// the predictor guesses it well enough, and a guess keeps a chain of products from waiting (a
-// select measured slower).
-[[gnu::always_inline]] inline void NormalizedProduct(std::uint64_t a, std::uint64_t b,
-                                                     std::uint64_t& high, std::uint64_t& low,
-                                                     int& exponent) {
-  WideProduct(a, b, high, low);
-  if ((high & kLeadingBit) == 0) {
-    high = (high << 1) | (low >> 63);
-    low <<= 1;
-    --exponent;
+[[gnu::always_inline]] inline SoftwareExtended RoundPack(bool negative, int exponent,
+                                                         std::uint64_t significand,
+                                                         std::uint64_t rest) {
+  if (NormalExponent(static_cast<unsigned>(exponent))) [[likely]] {
+    int rounded_exponent = exponent;
+    const std::uint64_t rounded = RoundedSignificand(significand, rest, rounded_exponent);
+    if (NormalExponent(static_cast<unsigned>(rounded_exponent))) [[likely]] {
+      // Precision is usually raised already: test the flag first.
+      if ((sticky_flags & kPrecisionFlag) == 0 && rest != 0) sticky_flags |= kPrecisionFlag;
+      return SoftwareExtended::FromBits(
+          static_cast<std::uint16_t>((negative ? kSignBit : 0) | rounded_exponent), rounded);
+    }
   }
-}
-
-// True for the biased exponent of a normal value.
-constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExponentField - 1u; }
-
-// high + low / 2^64, high's leading bit set, rounded to nearest even into 64 bits: 1 added to
-// `exponent` when rounding carries out of them. Rounds half up first, by adding half to the
-// 128 bits (an add with carry), then mends the rare tie (low half exactly: the added low bits
-// are 0) and carry in branches that a chain of such steps does not wait for.
-[[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high,
-                                                               std::uint64_t low, int& exponent) {
-  std::uint64_t rest;
-  std::uint64_t rounded = high + __builtin_add_overflow(low, kLeadingBit, &rest);
-  if (rest == 0) [[unlikely]] {
-    // An empty asm keeps the branch a branch: as a select, the tie's work would lengthen every
-    // step of the chain.
-    asm volatile("");
-    rounded = high + (high & 1);
-  }
-  if (rounded == 0) [[unlikely]] {
-    asm volatile("");
-    rounded = kLeadingBit;
-    ++exponent;
-  }
-  return rounded;
-}
-
-// (high + low / 2^64) * 2^(exponent - bias - 63), high's leading bit set, rounded to nearest
-// even into `result` when that is a normal value.
-[[gnu::always_inline]] inline bool RoundNormal(std::uint16_t sign, int exponent, std::uint64_t high,
-                                               std::uint64_t low, SoftwareExtended& result) {
-  // Below the normal range the value is denormalized before it is rounded: the complete
-  // operations do that.
-  if (!NormalExponent(static_cast<unsigned>(exponent))) return false;
-  const std::uint64_t rounded = RoundedSignificand(high, low, exponent);
-  if (!NormalExponent(static_cast<unsigned>(exponent))) return false;  // carried to overflow
-  // Precision is usually raised already: test the flag first.
-  if ((sticky_flags & kPrecisionFlag) == 0 && low != 0) sticky_flags |= kPrecisionFlag;
-  result = SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | exponent), rounded);
-  return true;
+  return RoundPackAnyExponent(negative, exponent, significand, rest);
 }
 
 [[gnu::always_inline]] inline Order CompareInline(SoftwareExtended a, SoftwareExtended b,
@@ -251,9 +218,8 @@ constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExpone
   if (NormalExponent(ea) && NormalExponent(eb)) {
     const bool negative = signbit(a);
     if (negative != signbit(b)) return negative ? Order::kLess : Order::kGreater;
-    __extension__ typedef unsigned __int128 Magnitude;
-    const Magnitude magnitude_a = (Magnitude{ea} << 64) | a.Significand();
-    const Magnitude magnitude_b = (Magnitude{eb} << 64) | b.Significand();
+    const UInt128 magnitude_a = (UInt128{ea} << 64) | a.Significand();
+    const UInt128 magnitude_b = (UInt128{eb} << 64) | b.Significand();
     if (magnitude_a == magnitude_b) return Order::kEqual;
     return (magnitude_a < magnitude_b) != negative ? Order::kLess : Order::kGreater;
   }
@@ -275,38 +241,12 @@ constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExpone
     const std::uint64_t big = b_larger ? b.Significand() : a.Significand();
     const std::uint64_t small = b_larger ? a.Significand() : b.Significand();
     const std::uint16_t sign = b_larger ? sign_b : sign_a;
-    if (distance >= 66) {
-      // Less than a quarter of the larger one's ulp: the sum rounds back to it, inexact.
-      RaiseOnce(kPrecisionFlag);
-      return SoftwareExtended::FromBits(static_cast<std::uint16_t>(sign | e_big), big);
-    }
-    if (distance < 64) {
-      // The smaller significand aligned, exactly, in 128 bits.
-      const std::uint64_t small_high = small >> distance;
-      const std::uint64_t small_low = (small << 1) << (63 - distance);
-      std::uint64_t high;
-      std::uint64_t low;
-      int exponent = static_cast<int>(e_big);
-      SoftwareExtended result;
-      if (sign_a == sign_b) {
-        low = small_low;
-        if (__builtin_add_overflow(big, small_high, &high)) {
-          // Exact: the aligned low bits end in a zero, shifted out here.
-          low = (low >> 1) | (high << 63);
-          high = (high >> 1) | kLeadingBit;
-          ++exponent;
-        }
-        if (RoundNormal(sign, exponent, high, low, result)) return result;
-      } else {
-        low = std::uint64_t{0} - small_low;
-        high = big - small_high - (small_low != 0);
-        if (high != 0) {
-          const int shift = __builtin_clzll(high);
-          high = (high << shift) | ((low >> 1) >> (63 - shift));
-          low <<= shift;
-          if (RoundNormal(sign, exponent - shift, high, low, result)) return result;
-        }
-      }
+    int exponent = static_cast<int>(e_big);
+    std::uint64_t high;
+    std::uint64_t low;
+    if (AddMagnitudes(big, small, static_cast<int>(distance), sign_a != sign_b, exponent, high,
+                      low)) {
+      return RoundPack(sign != 0, exponent, high, low);
     }
   }
   return Add(a, b, subtract);
@@ -345,15 +285,15 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
 }
 
 [[gnu::always_inline]] inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
-  using software_fpu::detail::NormalExponent;
+  using software_fpu::NormalExponent;
   const unsigned ea = a.SignExponent() & kExponentField;
   const unsigned eb = b.SignExponent() & kExponentField;
   if (NormalExponent(ea) && NormalExponent(eb)) {
     std::uint64_t high;
     std::uint64_t low;
-    software_fpu::detail::WideProduct(a.Significand(), b.Significand(), high, low);
-    // Shifted left by one when its top bit is clear: a select here, where one product at a time
-    // measured faster so.
+    WideProduct(a.Significand(), b.Significand(), high, low);
+    // Shifted left by one when its top bit is clear, by a select (the loops' steps, in
+    // NormalizedProduct, branch instead).
     const std::uint64_t top = high >> 63;
     const std::uint64_t shifted_high = (high << 1) | (low >> 63);
     const std::uint64_t shifted_low = low << 1;
@@ -361,74 +301,9 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
     low = top != 0 ? low : shifted_low;
     const int exponent = static_cast<int>(ea + eb + top) - kExponentBias;
     const auto sign = static_cast<std::uint16_t>((a.SignExponent() ^ b.SignExponent()) & kSignBit);
-    SoftwareExtended result;
-    if (software_fpu::detail::RoundNormal(sign, exponent, high, low, result)) return result;
+    return software_fpu::detail::RoundPack(sign != 0, exponent, high, low);
   }
   return software_fpu::detail::Multiply(a, b);
-}
-
-namespace software_fpu::detail {
-
-// a * b rounded to nearest even, for significands with their leading bit set: the significand,
-// with what the product's size and the rounding add to `exponent` less 1 (-1 to 1), and the bits
-// rounded off or-ed into `lost`.
-[[gnu::always_inline]] inline std::uint64_t MultiplyRounded(std::uint64_t a, std::uint64_t b,
-                                                            int& exponent, std::uint64_t& lost) {
-  std::uint64_t high;
-  std::uint64_t low;
-  NormalizedProduct(a, b, high, low, exponent);
-  lost |= low;
-  return RoundedSignificand(high, low, exponent);
-}
-
-// n^k by k - 1 multiplications from n, each rounded as operator* rounds it, for 1 <= n < 2^63
-// and 1 <= k <= 10, in steps that several chains can take side by side (one chain's dependent
-// products then overlap the others'). The powers stay normal, so the steps need none of
-// operator*'s checks and keep the significand and the exponent apart. While n^2 < 2^64 the first
-// step is an exact integer square (the same bits as the rounded step, which loses nothing).
-struct PowerChain {
-  std::uint64_t index;        // n's significand
-  std::uint64_t significand;  // of the power so far
-  int exponent;               // n^k = significand * 2^(exponent - 63) once every step is taken
-};
-
-// The steps StartPower leaves: k - 2 after an exact square, else k - 1.
-constexpr std::int32_t PowerStepsLeft(std::int32_t k, bool square) { return k - 1 - square; }
-
-// n, or n^2 when `square` (k >= 2 and n < 2^32, which the caller tests once for its chains).
-[[gnu::always_inline]] inline PowerChain StartPower(std::uint64_t n, std::int32_t k, bool square) {
-  const int index_shift = __builtin_clzll(n);
-  const int index_exponent = 63 - index_shift;  // n = index * 2^(index_exponent - 63)
-  PowerChain chain{n << index_shift, n << index_shift, 0};
-  // Every step adds n's exponent and 1, less 1 when it shifts (MultiplyRounded).
-  chain.exponent = k * index_exponent + k - 1;
-  if (square) {
-    const std::uint64_t power = n * n;
-    const int shift = __builtin_clzll(power);
-    chain.significand = power << shift;
-    chain.exponent += 63 - shift - 2 * index_exponent - 1;
-  }
-  return chain;
-}
-
-// One rounded step: the power times n, the bits rounded off or-ed into `lost`.
-[[gnu::always_inline]] inline void StepPower(PowerChain& chain, std::uint64_t& lost) {
-  chain.significand = MultiplyRounded(chain.significand, chain.index, chain.exponent, lost);
-}
-
-}  // namespace software_fpu::detail
-
-// n^k by the steps of PowerChain: the same bits and the same flags as k - 1 operator*s
-// (precision when any step was inexact).
-[[gnu::always_inline]] inline SoftwareExtended PowerOfWhole(std::uint64_t n, std::int32_t k) {
-  using namespace software_fpu::detail;
-  const bool square = k > 1 && n <= 0xFFFFFFFF;
-  PowerChain power = StartPower(n, k, square);
-  std::uint64_t lost = 0;
-  for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) StepPower(power, lost);
-  if (lost != 0) RaiseOnce(software_fpu::kPrecisionFlag);
-  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + power.exponent),
-                                    power.significand);
 }
 
 }  // namespace vadevuz

@@ -4,8 +4,8 @@
 # at once as there are cores (each target is one process on one core). Fails when any target
 # finds an input that breaks a property, crashes, leaks or runs longer than the time limit; the
 # input is kept in build/fuzz/runs/<target>/artifacts/.
-#   FUZZ_SECONDS  time per target (default 30); software_extended gets twice as long, so that
-#                 it compares well over 10^8 operations at the default (about 2 million a second)
+#   FUZZ_SECONDS  time per target (default 30); software_extended gets twice as long, the
+#                 target with the most operations to compare
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,31 +1,28 @@
 // The series' loop on the software type (its own loop where it applies) against the same loop on
-// the x87, run by run, from a state the input chooses: k, q with 1/2 <= |q| < 1, the index, the
-// power of q and the sum (each in a range where terms are still added), the run's length. Aborts
+// the x87, run by run, from a state the input chooses: k, q (mostly 1/2 <= |q| < 1, else any
+// normal below 1), the index, the power of q and the sum (each in a range where terms are still
+// added, all three powers of two if the input says so), the run's length (up to 2 * 10^5) and
+// the threshold (the program's, or any normal one with the small q). Aborts
 // on the first difference in the index, the bits of the power of q, the sum or the last term,
 // the end at the threshold, or the flags. At exit it prints "operations: N", the terms compared.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
-#include "base/software_extended.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/operation_count.h"
 #include "series/kernel/series_sum.h"
-#include "series/kernel/term_run.h"
+#include "tests/support/term_run_comparison.h"
 
 namespace {
 
 using vadevuz::ExtendedBits;
-using vadevuz::SoftwareExtended;
-using vadevuz::TermRun;
 
-constexpr std::size_t kInputSize = 40;
+// The state, then the variations of it (their first byte zero in the seeds: the program's runs).
+constexpr std::size_t kStateSize = 37;
+constexpr std::size_t kInputSize = kStateSize + 1;
 constexpr int kRuns = 4;
 
 using vadevuz::fuzz::operations;
@@ -55,16 +52,6 @@ ExtendedBits Normal(Bytes& bytes, int low, int span, bool negative) {
                       significand};
 }
 
-std::string Describe(const char* what, std::uint64_t n, const ExtendedBits& x87,
-                     const ExtendedBits& software) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s after n = %llu: x87 %04x %016llx, software %04x %016llx",
-                what, static_cast<unsigned long long>(n), x87.sign_exponent,
-                static_cast<unsigned long long>(x87.significand), software.sign_exponent,
-                static_cast<unsigned long long>(software.significand));
-  return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -77,55 +64,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kInputSize) return 0;
   Bytes bytes(data, size);
   const std::uint64_t choice = bytes.Take(2);
+  Bytes variations(data + kStateSize, size - kStateSize);
+  const std::uint64_t form = variations.Take(1);
   const auto k = static_cast<std::int32_t>(1 + choice % 10);
-  const int count = static_cast<int>(1 + (choice >> 4) % 256);
+  // Mostly the program's run of 256 terms or fewer; sometimes a long one.
+  const std::uint64_t long_count = variations.Take(3) % 200'000;
+  const int count = static_cast<int>(1 + (form & 1 ? long_count : (choice >> 4) % 256));
   const bool inexact_before = (choice >> 12) & 1;
-  const ExtendedBits q = Normal(bytes, -1, 1, (choice >> 13) & 1);
+  // Mostly q in [1/2, 1) and the program's threshold; sometimes any normal q below 1/2 and any
+  // normal threshold.
+  const bool tiny = (form >> 1) & 1;
+  constexpr int kLowest = 1 - vadevuz::kExponentBias;
+  ExtendedBits q = tiny ? Normal(bytes, kLowest, -1 - kLowest, (choice >> 13) & 1)
+                        : Normal(bytes, -1, 1, (choice >> 13) & 1);
   const std::uint64_t n = 1 + bytes.Take(5);  // below 2^40
-  const ExtendedBits r = Normal(bytes, -64, 65, (choice >> 14) & 1);
-  const ExtendedBits sum = Normal(bytes, -40, 760, (choice >> 15) & 1);
-  const ExtendedBits threshold = vadevuz::BitsOf(vadevuz::kStopThreshold);
+  ExtendedBits r = Normal(bytes, -64, 65, (choice >> 14) & 1);
+  ExtendedBits sum = Normal(bytes, -40, 760, (choice >> 15) & 1);
+  const ExtendedBits threshold = tiny ? Normal(variations, kLowest, -kLowest, false)
+                                      : vadevuz::BitsOf(vadevuz::kStopThreshold);
+  // Powers of two, so that a run can be exact from step to step.
+  if ((form >> 2) & 1) {
+    for (ExtendedBits* x : {&q, &r, &sum}) x->significand = vadevuz::kLeadingBit;
+  }
 
-  vadevuz::fpu::ResetEnvironment();
-  vadevuz::software_fpu::ClearStatusFlags();
-  vadevuz::fpu::ClearFlags();
-  if (inexact_before) {
-    vadevuz::software_fpu::RaiseFlags(vadevuz::software_fpu::kPrecisionFlag);
-    volatile long double third = 1.0L / 3;  // raises precision on the x87
-    (void)third;
-  }
-  const auto hardware_value = [](ExtendedBits x) {
-    return vadevuz::FromBits(x.sign_exponent, x.significand);
-  };
-  const auto software_value = [](ExtendedBits x) {
-    return SoftwareExtended::FromBits(x.sign_exponent, x.significand);
-  };
-  TermRun<long double> hardware{n, hardware_value(r), hardware_value(sum), hardware_value(sum)};
-  TermRun<SoftwareExtended> software{n, software_value(r), software_value(sum),
-                                     software_value(sum)};
-  for (int run = 0; run < kRuns; ++run) {
-    const std::uint64_t before = hardware.n;
-    const bool ended =
-        vadevuz::AddTerms(k, hardware_value(q), hardware_value(threshold), count, hardware);
-    const bool software_ended =
-        vadevuz::AddTerms(k, software_value(q), software_value(threshold), count, software);
-    operations += hardware.n - before;
-    vadevuz::fuzz::Require(ended == software_ended ? "" : "the run's end differs");
-    vadevuz::fuzz::Require(hardware.n == software.n ? "" : "the index differs");
-    const ExtendedBits hr = vadevuz::BitsOf(hardware.r), hs = vadevuz::BitsOf(hardware.sum),
-                       ht = vadevuz::BitsOf(hardware.t);
-    vadevuz::fuzz::Require(
-        hr == software.r.Bits() ? "" : Describe("r", hardware.n, hr, software.r.Bits()));
-    vadevuz::fuzz::Require(
-        hs == software.sum.Bits() ? "" : Describe("sum", hardware.n, hs, software.sum.Bits()));
-    vadevuz::fuzz::Require(
-        ht == software.t.Bits() ? "" : Describe("t", hardware.n, ht, software.t.Bits()));
-    const unsigned x87_flags =
-        vadevuz::fpu::StatusWordAfter(hardware.sum) & vadevuz::software_fpu::kAllFlags;
-    vadevuz::fuzz::Require(x87_flags == vadevuz::software_fpu::StatusFlags() ? ""
-                                                                             : "the flags differ");
-    if (ended) break;
-  }
-  vadevuz::fpu::ResetEnvironment();
+  const vadevuz::oracle::TermRunComparison comparison =
+      vadevuz::oracle::CompareTermRuns({k, q, threshold, count, n, r, sum, inexact_before}, kRuns);
+  operations += comparison.terms;
+  vadevuz::fuzz::Require(comparison.difference);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include "base/fpu_environment.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/operation_count.h"
-#include "tests/base/software_extended_oracle.h"
+#include "tests/support/software_extended_oracle.h"
 
 namespace {
 

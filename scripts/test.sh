@@ -23,6 +23,22 @@ build() {  # PRESET
 }
 
 timed "setup" scripts/setup.sh
+
+# Every tracked C++ file laid out as the root .clang-format says (clang-format 14): checked
+# before the builds, stopping at once and naming the files that differ.
+check_format() {
+  local unformatted
+  unformatted=$(git ls-files -z -- '*.cpp' '*.h' | xargs -0 -n 20 -P 4 clang-format --dry-run 2>&1 |
+    sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
+  if [[ -n $unformatted ]]; then
+    echo "clang-format: these files differ from .clang-format (run clang-format -i on them):"
+    printf '  %s\n' $unformatted
+    return 1
+  fi
+  echo "clang-format: every C++ file as .clang-format lays it out"
+}
+timed "clang-format" check_format
+
 for preset in release asan software arm64; do
   timed "build $preset" build "$preset"
 done

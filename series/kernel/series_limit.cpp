@@ -11,11 +11,6 @@
 namespace vadevuz {
 namespace {
 
-Extended Infinity(bool negative) {
-  return FromBits(static_cast<std::uint16_t>(kExponentField | (negative ? kSignBit : 0)),
-                  kLeadingBit);
-}
-
 // The extended value nearest to numerator / denominator (denominator > 0), ties to even,
 // subnormal results included: one rounding of the exact quotient.
 Extended RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
@@ -34,7 +29,7 @@ Extended RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
     mpz_mul_2exp(scaled, magnitude, static_cast<mp_bitcnt_t>(-e));
     if (mpz_cmp(scaled, denominator) < 0) --e;
   }
-  if (e >= kExponentBias + 1) return Infinity(negative);
+  if (e >= kExponentBias + 1) return negative ? -kExtendedInfinity : kExtendedInfinity;
   // The unit of the last place: 64 significant bits, fewer in the subnormal range.
   long unit = std::max(e - (kSignificandBits - 1), kSmallestUnitExponent);
   // quotient = floor(magnitude / (denominator * 2^unit)), below 2^64.
@@ -61,7 +56,7 @@ Extended RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
   if (significand == 0) return FromBits(sign, 0);
   // A significand with its leading bit set is normal (also one rounded up from the subnormals).
   const long field = (significand & kLeadingBit) != 0 ? unit + kUnitOffset : 0;
-  if (field >= kExponentField) return Infinity(negative);
+  if (field >= kExponentField) return negative ? -kExtendedInfinity : kExtendedInfinity;
   return FromBits(static_cast<std::uint16_t>(sign | field), significand);
 }
 
@@ -73,7 +68,7 @@ Extended SeriesLimit(std::int32_t k, Extended q) {
   if (k < 0 || k > kLargestLimitExponent) return kNaN;
   const ExtendedBits fields = BitsOf(q);
   const bool negative = fields.Negative();
-  if (fields.IsSpecial()) return fields.IsInfinity() && !negative ? Infinity(false) : kNaN;
+  if (fields.IsSpecial()) return fields.IsInfinity() && !negative ? kExtendedInfinity : kNaN;
   // A leading bit that is clear in a normal exponent: no number to the x87.
   if (fields.IsUnnormal()) return kNaN;
   if (fields.IsZero()) return 1.0_ext;  // every term but the first is 0
@@ -81,7 +76,7 @@ Extended SeriesLimit(std::int32_t k, Extended q) {
   // |q| = significand * 2^exponent exactly.
   long exponent = UnitExponent(fields);
   if (exponent + static_cast<long>(std::bit_width(significand)) > 0) {  // |q| >= 1
-    return negative ? kNaN : Infinity(false);
+    return negative ? kNaN : kExtendedInfinity;
   }
   const int trailing_zeros = std::countr_zero(significand);
   significand >>= trailing_zeros;

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "base/extended.h"
-#include "base/software_extended.h"
+#include "series/kernel/power_chain.h"
 
 namespace vadevuz {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/fpu_environment.h"
-#include "tests/base/software_extended_oracle.h"
+#include "tests/support/software_extended_oracle.h"
 
 namespace vadevuz {
 namespace {

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "base/extended_bits.h"
-#include "base/fpu_environment.h"
-#include "base/software_extended.h"
 #include "series/kernel/series_sum.h"
-#include "series/kernel/term_run.h"
+#include "tests/support/term_run_comparison.h"
 
 namespace vadevuz {
 namespace {
@@ -20,11 +19,6 @@ constexpr ExtendedBits Scaled(int e, std::uint64_t significand = kLeadingBit) {
 }
 constexpr ExtendedBits Negated(ExtendedBits x) {
   return ExtendedBits{static_cast<std::uint16_t>(x.sign_exponent ^ kSignBit), x.significand};
-}
-
-long double OnHardware(ExtendedBits x) { return FromBits(x.sign_exponent, x.significand); }
-SoftwareExtended InSoftware(ExtendedBits x) {
-  return SoftwareExtended::FromBits(x.sign_exponent, x.significand);
 }
 
 struct RunCase {
@@ -40,6 +34,8 @@ struct RunCase {
   // Precision raised before the first run: the software loop then ends a run on the first term
   // of a pair too, which it otherwise leaves to the operators.
   bool inexact_before = false;
+  // The stop threshold, when not the program's.
+  std::optional<ExtendedBits> threshold = std::nullopt;
 };
 
 constexpr ExtendedBits kOne = Scaled(0);
@@ -75,40 +71,38 @@ const RunCase kRunCases[] = {
     // A state the kernel never reaches, taken all the same: a negative power of a positive q.
     {"negative power of a positive ratio", 3, Scaled(-1, 0xC000000000000000), 256, 1, Negated(kOne),
      kOne, 10},
+    // The run ends on the first power of a pair; the second, (2^32 + 1)^2, is inexact and never
+    // added: no precision flag.
+    {"run of one term beside an inexact power", 2, Scaled(-1), 1, 0xFFFFFFFF, kOne, Scaled(63), 1},
+    // Every step exact: the term of n = 128 ends the run, 129^10 is inexact and not added.
+    {"exact run ending before an inexact power", 10, Scaled(-1), 256, 127, Scaled(-106),
+     Scaled(-30), 1},
+    // The difference of 2^44 and a term 65 places below it rounds down, not back to 2^44.
+    {"alternating tail below a power of two", 2, Negated(Scaled(-1, 0xFFFFFFFFFFFFF800)), 1,
+     1'000'000, Scaled(-60), Scaled(44), 4},
+    // A tiny ratio and threshold with a long run: the power of q leaves the normal range at the
+    // second term, long before the run's count.
+    {"power of q leaving the normal range", 1, Scaled(1 - kExponentBias), 131'200, 1, kOne, kOne, 1,
+     false, Scaled(1 - kExponentBias)},
     // Outside the software loop's case: the operators' loop, the same bits and flags.
     {"zero ratio", 5, ExtendedBits{0, 0}, 256, 1, kOne, kOne, 2},
 };
 
 TEST(SoftwareTermRunTest, RunsMatchTheX87Loop) {
-  const ExtendedBits threshold = BitsOf(kStopThreshold);
   for (const RunCase& c : kRunCases) {
     SCOPED_TRACE(c.what);
-    fpu::ResetEnvironment();
-    software_fpu::ClearStatusFlags();
-    fpu::ClearFlags();
-    if (c.inexact_before) {
-      software_fpu::RaiseFlags(software_fpu::kPrecisionFlag);
-      volatile long double third = 1.0L / 3;  // raises precision on the x87
-      (void)third;
-    }
-    TermRun<long double> hardware{c.n, OnHardware(c.r), OnHardware(c.sum), OnHardware(c.sum)};
-    TermRun<SoftwareExtended> software{c.n, InSoftware(c.r), InSoftware(c.sum), InSoftware(c.sum)};
-    bool ended = false;
-    for (int run = 0; run < c.runs && !ended; ++run) {
-      ended = AddTerms(c.k, OnHardware(c.q), OnHardware(threshold), c.count, hardware);
-      const bool software_ended =
-          AddTerms(c.k, InSoftware(c.q), InSoftware(threshold), c.count, software);
-      ASSERT_EQ(ended, software_ended) << "run " << run;
-      ASSERT_EQ(hardware.n, software.n) << "run " << run;
-      ASSERT_EQ(BitsOf(hardware.r), software.r.Bits()) << "n = " << hardware.n;
-      ASSERT_EQ(BitsOf(hardware.sum), software.sum.Bits()) << "n = " << hardware.n;
-      ASSERT_EQ(BitsOf(hardware.t), software.t.Bits()) << "n = " << hardware.n;
-      ASSERT_EQ(fpu::StatusWordAfter(hardware.sum) & software_fpu::kAllFlags,
-                software_fpu::StatusFlags())
-          << "n = " << hardware.n;
-    }
+    const oracle::TermRunStart start{c.k,
+                                     c.q,
+                                     c.threshold.value_or(BitsOf(kStopThreshold)),
+                                     c.count,
+                                     c.n,
+                                     c.r,
+                                     c.sum,
+                                     c.inexact_before};
+    const oracle::TermRunComparison comparison = oracle::CompareTermRuns(start, c.runs);
+    EXPECT_EQ(comparison.difference, "");
+    EXPECT_GT(comparison.terms, 0u);
   }
-  fpu::ResetEnvironment();
 }
 
 }  // namespace

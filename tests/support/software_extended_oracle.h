@@ -11,6 +11,7 @@
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 #include "base/software_extended.h"
+#include "series/kernel/power_chain.h"
 
 // The harness's own code is kept out of the fuzzer's coverage and address checks: they are for
 // the code under test.
@@ -451,8 +452,7 @@ class HardOperands {
   }
   // Uniform enough in [0, n): the high half of a 128-bit product, no division.
   VADEVUZ_HARNESS std::uint64_t Below(std::uint64_t n) {
-    __extension__ typedef unsigned __int128 Wide;
-    return static_cast<std::uint64_t>((Wide{Next()} * n) >> 64);
+    return static_cast<std::uint64_t>((UInt128{Next()} * n) >> 64);
   }
 
   // A significand with its leading bit set: random, short (trailing zeros, so that products
