@@ -90,8 +90,15 @@ class ProgressReport final : public SummationObserver {
 };
 
 // A property of a JavaScript object as a text: "" for one that is not a string.
+// An object's property, undefined for what is no object.
+val PropertyOf(const val& object, const char* name) {
+  const bool is_object = !object.isNull() && (object.typeOf().as<std::string>() == "object" ||
+                                              object.typeOf().as<std::string>() == "function");
+  return is_object ? val(object[name]) : val::undefined();
+}
+
 std::string TextOf(const val& object, const char* name) {
-  const val value = object[name];
+  const val value = PropertyOf(object, name);
   return value.isString() ? value.as<std::string>() : std::string();
 }
 
@@ -118,14 +125,12 @@ std::string CurrentErrorText() {
 }
 
 val Calculate(val input, val callbacks) {
-  const bool has_callbacks = callbacks.isUndefined() == false && callbacks.isNull() == false;
-  const val on_fields = has_callbacks ? callbacks["onFields"] : val::undefined();
-  const val on_progress = has_callbacks ? callbacks["onProgress"] : val::undefined();
+  const val on_fields = PropertyOf(callbacks, "onFields");
+  const val on_progress = PropertyOf(callbacks, "onProgress");
 
   MemoryFields fields(TextOf(input, "q"), TextOf(input, "k"));
   fields.result.SetText(TextOf(input, "result"));
-  fields.result.SetVisible(!input["resultVisible"].isFalse() &&
-                           !input["resultVisible"].isUndefined());
+  fields.result.SetVisible(PropertyOf(input, "resultVisible").isTrue());
   DeferredShowField result(fields.result);
   std::string description;
   std::string error;
@@ -161,7 +166,8 @@ std::string SetSeparator(const std::string& radix) {
 }  // namespace vadevuz
 
 EMSCRIPTEN_BINDINGS(vadevuz_core) {
-  emscripten::function("calculate", &vadevuz::Calculate);
+  // calculate(fields[, callbacks]) of calculate.js calls it.
+  emscripten::function("calculateFields", &vadevuz::Calculate);
   emscripten::function("setDecimalSeparator", &vadevuz::SetSeparator);
   emscripten::constant("interruptedText", std::string(vadevuz::kInterruptedText));
 }
