@@ -415,6 +415,7 @@ async function start() {
   q.focus();
   q.select();
   await runner.ready;
+  performance.mark("vadevuz-ready");
   document.documentElement.dataset.ready = runner.failed ? "failed" : "yes";
 }
 
