@@ -295,9 +295,15 @@ function reveal(pending) {
 // Stops the running calculation for good: its worker ends and nothing it sends is written.
 function discard() {
   if (running === null) return;
-  running = null;
-  document.documentElement.classList.remove("busy");
+  setRunning(null);
   runner.interrupt();
+}
+
+// The result field is busy while a calculation runs; the busy pointer comes with its progress.
+function setRunning(calculation) {
+  running = calculation;
+  result.setAttribute("aria-busy", String(calculation !== null));
+  if (calculation === null) document.documentElement.classList.remove("busy");
 }
 
 function interrupt() {
@@ -335,7 +341,7 @@ function calculate() {
   discard();
   describe("");
   const calculation = { showPending: false, fieldsSeen: false };
-  running = calculation;
+  setRunning(calculation);
   const current = () => running === calculation;
   const input = {
     q: q.value,
@@ -343,10 +349,7 @@ function calculate() {
     result: result.value,
     resultVisible: !isHidden(result),
   };
-  const finish = () => {
-    running = null;
-    document.documentElement.classList.remove("busy");
-  };
+  const finish = () => setRunning(null);
   runner.calculate(input, decimalSeparator(), {
     fields(texts) {
       if (!current()) return;

@@ -91,19 +91,11 @@ async function enter(field, text) {
   if (text !== "") await field.pressSequentially(text);
 }
 
-// Clicks "Calcola" and waits for its outcome: a result (other than the one shown before) or
-// the error box.
+// Clicks "Calcola" and waits for its outcome: the result field no longer busy.
 async function calculate(w) {
-  const before = await resultText(w.page);
   await w.calcola.click();
-  await w.page.waitForFunction(
-    (previous) => {
-      const value = document.getElementById("Edit3").value;
-      return document.getElementById("error-box").open ||
-        (value.startsWith("S(k)= ") && value !== previous) || value.startsWith("Calcolo non");
-    },
-    before.startsWith("S(k)= ") ? before : "",
-  );
+  await w.page.waitForFunction(() =>
+    document.getElementById("Edit3").getAttribute("aria-busy") === "false");
 }
 
 async function closePage(w) {
@@ -255,6 +247,7 @@ describe("keyboard and focus", () => {
     const w = await open();
     await enter(w.q, "0.5");
     await enter(w.k, "3");
+    await calculate(w);
     await w.q.focus();
     const order = [];
     for (let i = 0; i < 6; ++i) {
@@ -271,12 +264,17 @@ describe("keyboard and focus", () => {
     assert.equal(await focusedId(w.page), "Edit1");
     await w.page.keyboard.press("Shift+Tab");
     assert.equal(await focusedId(w.page), "Button2", "Shift+Tab wraps to the last");
+    // Arrows move the focus while a button has it.
+    await w.calcola.focus();
     const arrows = [];
-    for (const key of ["ArrowRight", "ArrowLeft", "ArrowUp", "ArrowDown", "ArrowDown"]) {
+    for (const key of ["ArrowRight", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowLeft"]) {
       await w.page.keyboard.press(key);
       arrows.push(await focusedId(w.page));
     }
-    assert.deepEqual(arrows, ["Edit1", "Button2", "Button1", "Button2", "Edit1"]);
+    assert.deepEqual(arrows, ["Button2", "Button1", "Button2", "Button1", "Edit3"]);
+    await w.esci.focus();
+    await w.page.keyboard.press("ArrowDown");
+    assert.equal(await focusedId(w.page), "Edit1", "Down on the last button wraps to the first");
     // A click places the caret and selects nothing.
     await w.q.click({ position: { x: 10, y: 16 } });
     const clicked = await w.page.evaluate(() => [document.activeElement.selectionStart,
@@ -415,22 +413,25 @@ describe("long sums in the worker", () => {
     });
     assert.equal(await w.result.isVisible(), false, "an edit hides the result field");
 
-    // A new "Calcola" drops the running sum: its worker ends and the new sum starts over.
+    // A new "Calcola" drops the running sum: its worker is ended and a fresh one, started at
+    // once, takes the new sum.
     await enter(w.k, "10");
     await startLongSum(w, LONGER_Q);
-    const [running] = w.page.workers();
-    const closed = new Promise((resolve) => running.once("close", resolve));
+    const fresh = w.page.waitForEvent("worker");
     let started = performance.now();
     await w.calcola.click();
-    await closed;
+    await fresh;
     figures["new Calcola"] = performance.now() - started;
-    assert.equal(w.page.workers().length, 1, "one worker runs the new sum");
+    await w.page.waitForFunction(
+      (pattern) => new RegExp(pattern).test(document.getElementById("Edit3").value),
+      PROGRESS.source, { timeout: 5000 });
+    await workersSettle(w.page, 1);
 
     started = performance.now();
     await w.esci.click();
     await w.page.getByText("Il programma è terminato.").waitFor({ timeout: 2000 });
     figures.Esci = performance.now() - started;
-    assert.equal(w.page.workers().length, 0, "Esci stops the worker");
+    await workersSettle(w.page, 0);
     console.log(`figure: interruption to its text: ${Object.entries(figures)
       .map(([how, ms]) => `${how} ${ms.toFixed(0)} ms`).join(", ")}`);
     for (const [how, ms] of Object.entries(figures)) {
@@ -446,14 +447,14 @@ describe("long sums in the worker", () => {
       await startLongSum(w, LONGER_Q);
       await timeInterruption(w, () => w.page.keyboard.press("Escape"));
     }
+    await workersSettle(w.page, 1);
     const start = browserMemory();
     const more = 20;
     for (let i = 0; i < more; ++i) {
       await startLongSum(w, LONGER_Q);
       await timeInterruption(w, () => w.page.keyboard.press("Escape"));
-      assert.ok(w.page.workers().length <= 1, "one worker at a time");
     }
-    await w.page.waitForTimeout(500);
+    await workersSettle(w.page, 1);
     const end = browserMemory();
     const growth = (end - start) / more;
     console.log(`figure: browser memory ${(start / 2 ** 20).toFixed(0)} MiB before ${more} ` +
@@ -466,6 +467,17 @@ describe("long sums in the worker", () => {
     await closePage(w);
   });
 });
+
+// Waits until the page has `count` workers: an ended worker leaves the browser's list some
+// seconds after it was stopped.
+async function workersSettle(page, count) {
+  const deadline = performance.now() + 20000;
+  while (page.workers().length !== count) {
+    assert.ok(performance.now() < deadline,
+      `${page.workers().length} workers, not ${count}, 20 s after the last interruption`);
+    await page.waitForTimeout(100);
+  }
+}
 
 // The resident memory of every process the test started (the browser and its children).
 function browserMemory() {
