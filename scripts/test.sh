@@ -4,8 +4,8 @@
 # the AddressSanitizer and UndefinedBehaviorSanitizer build (build/asan); the quick suite with
 # the software extended type on x86-64 (build/software) and in the arm64 cross build under
 # qemu-aarch64 (build/arm64), whose .deb it also makes; and one table through the software
-# and the arm64 vadevuz-calc, compared line by line with the x87 program's. Fails when any part
-# fails; the summaries and times of all parts are printed at the end.
+# and the arm64 vadevuz-calc, compared line by line with the x87 program's; the web page in
+# Chromium (build/wasm/web). Fails when any part fails; the summaries and times of all parts are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,6 +52,15 @@ timed "batch table, arm64" tests/app/cross_processor_batch.sh \
 timed "arm64 package" cpack --config build/arm64/CPackConfig.cmake -G DEB -B build/arm64/packages \
   >build/arm64/cpack.log 2>&1 || { cat build/arm64/cpack.log; status=1; }
 
+# The web page in Chromium (build/wasm/web): the window's cases, long sums and their
+# interruption, offline, two languages; its results checked against the x87 program.
+web_log=$(mktemp)
+trap 'rm -f "$fuzz_log" "$cross_log" "$web_log"' EXIT
+timed "web page in Chromium" bash -o pipefail -c '
+  scripts/setup_web.sh && cmake --preset wasm >/dev/null && cmake --build --preset wasm --target web_page &&
+  (cd tests/web && npm ci --no-audit --no-fund) &&
+  node --test tests/web/page.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
+
 echo
 echo "== Summary"
 grep '^fuzz [a-z_]*:' "$fuzz_log" || echo "fuzz: no summary (the fuzz build failed)"
@@ -66,6 +75,8 @@ echo "arm64 under qemu-aarch64 (build/arm64, quick suite):"
 echo "${summary[arm64]}"
 grep -E '^(cross-processor batch|FAIL)' "$cross_log" || echo "batch tables: no result"
 ls build/arm64/packages/*.deb 2>/dev/null || echo "arm64 package: none"
+echo "Web page in Chromium:"
+grep -E '^# (pass|fail) ' "$web_log" || echo "no web test summary"
 echo "Times:"
 printf '  %s\n' "${times[@]}"
 exit "$status"
