@@ -5,7 +5,8 @@
 # the software extended type on x86-64 (build/software) and in the arm64 cross build under
 # qemu-aarch64 (build/arm64), whose .deb it also makes; and one table through the software
 # and the arm64 vadevuz-calc, compared line by line with the x87 program's; the web page in
-# Chromium (build/wasm/web). Fails when any part fails; the summaries and times of all parts are printed at the end.
+# Chromium (build/wasm/web). Fails when any part fails; the summaries and times of all parts
+# are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
