@@ -5,7 +5,7 @@
 
 namespace vadevuz {
 
-[[gnu::always_inline]] inline void PrefetchForWrite(const void* address) {
+[[gnu::always_inline]] inline void PrefetchForWrite([[maybe_unused]] const void* address) {
 #if defined(__x86_64__)
   // prefetchw: a no-op on processors without it.
   asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));

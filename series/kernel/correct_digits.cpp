@@ -13,8 +13,7 @@ bool IsNumber(const ExtendedBits& bits) { return !bits.IsSpecial() && !bits.IsUn
 
 // value * 2^(UnitExponent(bits) - exponent), an integer for exponent <= UnitExponent(bits).
 void SetScaled(mpz_ptr value, const ExtendedBits& bits, long exponent) {
-  static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
-  mpz_set_ui(value, bits.significand);
+  SetUnsigned64(value, bits.significand);
   mpz_mul_2exp(value, value, static_cast<mp_bitcnt_t>(UnitExponent(bits) - exponent));
   if (bits.Negative()) mpz_neg(value, value);
 }

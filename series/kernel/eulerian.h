@@ -2,6 +2,7 @@
 // The Eulerian numbers: the coefficients of the numerator of the series' closed form.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vadevuz {
@@ -16,9 +17,9 @@ constexpr std::array<std::uint64_t, kLargestLimitExponent> EulerianCoefficients(
   std::array<std::uint64_t, kLargestLimitExponent> row{};
   if (k < 1 || k > kLargestLimitExponent) return row;
   row[0] = 1;  // A_1 = 1
-  for (std::uint64_t n = 2; n <= static_cast<std::uint64_t>(k); ++n) {
+  for (std::size_t n = 2; n <= static_cast<std::size_t>(k); ++n) {
     // From the highest m down, so that row[m - 1] is still A(n-1, m-1).
-    for (std::uint64_t m = n - 1; m >= 1; --m) row[m] = (m + 1) * row[m] + (n - m) * row[m - 1];
+    for (std::size_t m = n - 1; m >= 1; --m) row[m] = (m + 1) * row[m] + (n - m) * row[m - 1];
   }
   return row;
 }

@@ -55,8 +55,7 @@ Extended RoundQuotient(mpz_srcptr numerator, mpz_srcptr denominator) {
     mpz_tdiv_q_2exp(quotient, quotient, 1);  // rounded up to 2^64: exactly 2^63 * 2
     ++unit;
   }
-  static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
-  const std::uint64_t significand = mpz_get_ui(quotient);
+  const std::uint64_t significand = GetUnsigned64(quotient);
   const std::uint16_t sign = negative ? kSignBit : 0;
   if (significand == 0) return FromBits(sign, 0);
   // A significand with its leading bit set is normal (also one rounded up from the subnormals).
@@ -89,7 +88,7 @@ Extended SeriesLimit(std::int32_t k, Extended q) {
   // q = a / 2^s with s > 0; the terms below are integers.
   const auto s = static_cast<mp_bitcnt_t>(-exponent);
   Integer a, one_minus_q;  // one_minus_q: (1 - q) * 2^s, positive
-  mpz_set_ui(a, significand);
+  SetUnsigned64(a, significand);
   if (negative) mpz_neg(a, a);
   mpz_set_ui(one_minus_q, 1);
   mpz_mul_2exp(one_minus_q, one_minus_q, s);
@@ -106,10 +105,10 @@ Extended SeriesLimit(std::int32_t k, Extended q) {
     // A_k(q) / (1 - q)^(k+1) = that * 2^(2s) / ((1 - q) * 2^s)^(k+1).
     const std::array<std::uint64_t, kLargestLimitExponent> coefficients = EulerianCoefficients(k);
     Integer power_of_two;
-    mpz_set_ui(numerator, coefficients[static_cast<std::size_t>(k - 1)]);
+    SetUnsigned64(numerator, coefficients[static_cast<std::size_t>(k - 1)]);
     for (std::int32_t m = k - 2; m >= 0; --m) {
       mpz_mul(numerator, numerator, a);
-      mpz_set_ui(power_of_two, coefficients[static_cast<std::size_t>(m)]);
+      SetUnsigned64(power_of_two, coefficients[static_cast<std::size_t>(m)]);
       mpz_mul_2exp(power_of_two, power_of_two, s * static_cast<mp_bitcnt_t>(k - 1 - m));
       mpz_add(numerator, numerator, power_of_two);
     }
