@@ -7,7 +7,7 @@
 // Needs tests/web's packages (npm ci in tests/web).
 
 import { execFileSync } from "node:child_process";
-import { readdirSync, statSync } from "node:fs";
+import { readFileSync, statSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { launch, serve } from "../tests/web/browser.mjs";
 
@@ -27,11 +27,13 @@ function native(program) {
   return { seconds: (performance.now() - started) / 1000, result: output.split("\n")[2] };
 }
 
+// The bytes of every file the page loads: the ones its service worker keeps, and itself.
 function pageBytes(folder) {
-  let total = 0;
-  for (const entry of readdirSync(folder, { recursive: true })) {
-    const path = join(folder, entry);
-    if (statSync(path).isFile()) total += statSync(path).size;
+  const worker = readFileSync(join(folder, "service_worker.js"), "utf8");
+  const files = JSON.parse(/const kFiles = (\[[^\]]*\]);/.exec(worker)[1]);
+  let total = statSync(join(folder, "service_worker.js")).size;
+  for (const file of files) {
+    if (file !== "./") total += statSync(join(folder, file)).size;
   }
   return total;
 }
