@@ -209,7 +209,7 @@ document.addEventListener("keydown", (event) => {
       moveFocus(active, event.key === "ArrowRight" || event.key === "ArrowDown" ? 1 : -1);
     } else if (event.key === "Enter") {
       event.preventDefault();
-      if (!event.shiftKey && !event.ctrlKey && !event.altKey && !event.repeat) active.click();
+      if (!event.shiftKey && !event.ctrlKey && !event.altKey) active.click();
     }
   }
 });
