@@ -4,7 +4,6 @@
 #include <locale.h>
 
 #include <atomic>
-#include <cstring>
 #include <string_view>
 
 namespace vadevuz {
@@ -16,10 +15,7 @@ std::atomic<char> separator{'.'};
 
 char SeparatorOfLocale(locale_t locale) {
   const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-  if (radix == nullptr || std::strlen(radix) != 1) return '.';
-  constexpr unsigned char kFirstNonAscii = 0x80;
-  const unsigned char c = static_cast<unsigned char>(radix[0]);
-  return c < kFirstNonAscii && IsSafeDecimalSeparator(radix[0]) ? radix[0] : '.';
+  return radix == nullptr ? '.' : DecimalSeparatorFor(radix);
 }
 
 }  // namespace
@@ -29,6 +25,19 @@ bool IsSafeDecimalSeparator(char c) {
   if (code < 0x20 || code == 0x7F) return false;
   if (c >= '0' && c <= '9') return false;
   return std::string_view("+- Ee$").find(c) == std::string_view::npos;
+}
+
+char DecimalSeparatorFor(std::string_view radix) {
+  if (radix.size() != 1) return '.';
+  constexpr unsigned char kFirstNonAscii = 0x80;
+  const unsigned char c = static_cast<unsigned char>(radix[0]);
+  return c < kFirstNonAscii && IsSafeDecimalSeparator(radix[0]) ? radix[0] : '.';
+}
+
+char SetDecimalSeparator(std::string_view radix) {
+  const char chosen = DecimalSeparatorFor(radix);
+  separator.store(chosen, std::memory_order_relaxed);
+  return chosen;
 }
 
 char LocaleDecimalSeparator() { return separator.load(std::memory_order_relaxed); }

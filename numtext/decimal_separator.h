@@ -1,6 +1,8 @@
 #pragma once
 // The one process-wide decimal separator used by ReadReal and WriteRealGeneral.
 
+#include <string_view>
+
 namespace vadevuz {
 
 // The current separator: "." until LoadDecimalSeparator() has run.
@@ -11,10 +13,17 @@ char LocaleDecimalSeparator();
 // "$" and the control characters (codes 0 to 31 and 127). True for every other character.
 bool IsSafeDecimalSeparator(char c);
 
+// The separator that a radix text gives: the text itself when it is exactly one ASCII character
+// and IsSafeDecimalSeparator, "." otherwise (empty, longer, not ASCII, refused).
+char DecimalSeparatorFor(std::string_view radix);
+
+// Makes DecimalSeparatorFor(radix) the separator (a radix taken from elsewhere than the
+// process's locale, the web page's language for one); returns it.
+char SetDecimalSeparator(std::string_view radix);
+
 // Takes the separator from the process's numeric locale (LC_ALL, LC_NUMERIC, LANG, resolved as
 // POSIX does, read afresh at each call). The locale's radix character becomes the separator
-// when it is exactly one ASCII character and IsSafeDecimalSeparator; otherwise, or when the
-// locale cannot be loaded, ".".
+// as DecimalSeparatorFor gives it; when the locale cannot be loaded, ".".
 // Does not change the process's locale. Call at start-up and on every locale change.
 void LoadDecimalSeparator();
 

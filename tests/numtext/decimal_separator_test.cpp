@@ -74,6 +74,40 @@ TEST(DecimalSeparatorTest, ScopedSeparatorRestoresThePrevious) {
   EXPECT_EQ(LocaleDecimalSeparator(), before);
 }
 
+// A radix from elsewhere (the web page's language): the same rule as the locale's.
+TEST(DecimalSeparatorTest, RadixTextGivesItsSeparatorOrAPoint) {
+  const struct {
+    const char* name;
+    std::string radix;
+    char separator;
+  } rows[] = {
+      {"comma", ",", ','},
+      {"point", ".", '.'},
+      {"apostrophe", "'", '\''},
+      {"empty", "", '.'},
+      {"two characters", ",,", '.'},
+      {"arabic decimal separator, two bytes", "\xD9\xAB", '.'},
+      {"a byte above ASCII", "\xB7", '.'},
+      {"digit", "7", '.'},
+      {"plus", "+", '.'},
+      {"minus", "-", '.'},
+      {"blank", " ", '.'},
+      {"capital E", "E", '.'},
+      {"small e", "e", '.'},
+      {"dollar", "$", '.'},
+      {"control character", "\t", '.'},
+      {"delete", "\x7F", '.'},
+      {"NUL", std::string(1, '\0'), '.'},
+  };
+  const ScopedDecimalSeparator keep(LocaleDecimalSeparator());
+  for (const auto& row : rows) {
+    EXPECT_EQ(DecimalSeparatorFor(row.radix), row.separator) << row.name;
+    const ScopedDecimalSeparator other(row.separator == ',' ? '.' : ',');
+    EXPECT_EQ(SetDecimalSeparator(row.radix), row.separator) << row.name;
+    EXPECT_EQ(LocaleDecimalSeparator(), row.separator) << row.name;
+  }
+}
+
 TEST(DecimalSeparatorTest, FollowsTheProcessLocale) {
   const ScopedDecimalSeparator keep(LocaleDecimalSeparator());
   const CommaLocaleFolder folder;

@@ -1,0 +1,167 @@
+// The calculation module of the web page: "Calcola" on the page's three fields, run by the
+// same command as the window's, through in-memory fields wired as the window wires its own.
+// The page calls it in a Web Worker; see README.md beside this file for the interface.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "base/errors.h"
+#include "base/message_table.h"
+#include "numtext/decimal_separator.h"
+#include "series/command/calculation_command.h"
+#include "series/command/limit_description.h"
+#include "series/command/memory_field.h"
+#include "series/evaluation/progress.h"
+#include "series/evaluation/progress_text.h"
+#include "series/kernel/series_sum.h"
+#include "series/kernel/term_estimate.h"
+
+namespace vadevuz {
+namespace {
+
+using emscripten::val;
+
+// How long a summation runs before its progress shows, and how often it is updated then: the
+// window's timings.
+constexpr auto kProgressDelay = std::chrono::milliseconds(200);
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// The result field as the command sees it: showing it while it is hidden only notes that it is
+// wanted, so that a hidden field comes back with its next text, never with the previous one.
+class DeferredShowField final : public TextField {
+ public:
+  explicit DeferredShowField(MemoryField& field) : field_(field) {}
+
+  std::string Text() const override { return field_.Text(); }
+  void SetText(const std::string& text) override { field_.SetText(text); }
+  void SetVisible(bool visible) override {
+    show_pending_ = visible && !field_.Visible();
+    if (!show_pending_) field_.SetVisible(visible);
+  }
+
+  // Shows the field if a show is owed (with the text it has now).
+  void Reveal() {
+    if (show_pending_) field_.SetVisible(true);
+    show_pending_ = false;
+  }
+
+ private:
+  MemoryField& field_;
+  bool show_pending_ = false;
+};
+
+// Hands the progress texts of a long summation to the page's callback.
+class ProgressReport final : public SummationObserver {
+ public:
+  ProgressReport(const SeriesInput& input, val on_progress, DeferredShowField& result)
+      : estimated_terms_(EstimateTermCount(input.k, input.q)),
+        on_progress_(std::move(on_progress)),
+        result_(result),
+        start_(Clock::now()),
+        next_update_(start_ + kProgressDelay) {}
+
+  bool KeepGoing(std::uint64_t terms) override {
+    const Clock::time_point now = Clock::now();
+    if (now < next_update_) return true;
+    next_update_ = now + kProgressInterval;
+    const std::chrono::duration<double> elapsed = now - start_;
+    const std::string text = ProgressText(PercentDone(terms, estimated_terms_),
+                                          TimeLeft(terms, estimated_terms_, elapsed.count()));
+    // The field holds what the page shows: a progress text it writes and shows.
+    result_.SetText(text);
+    result_.Reveal();
+    if (on_progress_.typeOf().as<std::string>() == "function") on_progress_(text);
+    return true;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::uint64_t estimated_terms_;
+  val on_progress_;
+  DeferredShowField& result_;
+  Clock::time_point start_;
+  Clock::time_point next_update_;
+};
+
+// A property of a JavaScript object as a text: "" for one that is not a string.
+std::string TextOf(const val& object, const char* name) {
+  const val value = object[name];
+  return value.isString() ? value.as<std::string>() : std::string();
+}
+
+val FieldsObject(MemoryFields& fields) {
+  val out = val::object();
+  out.set("q", fields.q.Text());
+  out.set("k", fields.k.Text());
+  out.set("result", fields.result.Text());
+  out.set("resultVisible", fields.result.Visible());
+  return out;
+}
+
+// The text of the error box for the error being handled.
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return ReportedText(e.Message());
+  } catch (const std::bad_alloc&) {
+    return ReportedText(MessageText(MessageId::OutOfMemory));
+  } catch (const std::exception& e) {
+    return ReportedText(e.what());
+  }
+}
+
+val Calculate(val input, val callbacks) {
+  const bool has_callbacks = callbacks.isUndefined() == false && callbacks.isNull() == false;
+  const val on_fields = has_callbacks ? callbacks["onFields"] : val::undefined();
+  const val on_progress = has_callbacks ? callbacks["onProgress"] : val::undefined();
+
+  MemoryFields fields(TextOf(input, "q"), TextOf(input, "k"));
+  fields.result.SetText(TextOf(input, "result"));
+  fields.result.SetVisible(!input["resultVisible"].isFalse() &&
+                           !input["resultVisible"].isUndefined());
+  DeferredShowField result(fields.result);
+  std::string description;
+  std::string error;
+  try {
+    const SeriesInput series = PrepareCalculation({fields.q, fields.k, result});
+    if (on_fields.typeOf().as<std::string>() == "function") on_fields(FieldsObject(fields));
+    ProgressReport progress(series, on_progress, result);
+    const EvaluatedSeries evaluated = [&] {
+      try {
+        return EvaluateRounded(series, &progress);
+      } catch (...) {
+        result.Reveal();  // the command showed the field before it evaluated
+        throw;
+      }
+    }();
+    ShowResult({fields.q, fields.k, result}, evaluated.rounded);
+    result.Reveal();
+    description = LimitDescription(series, evaluated.evaluation.sum);
+  } catch (...) {
+    error = CurrentErrorText();
+  }
+  val out = FieldsObject(fields);
+  out.set("description", description);
+  out.set("error", error);
+  return out;
+}
+
+std::string SetSeparator(const std::string& radix) {
+  return std::string(1, SetDecimalSeparator(radix));
+}
+
+}  // namespace
+}  // namespace vadevuz
+
+EMSCRIPTEN_BINDINGS(vadevuz_core) {
+  emscripten::function("calculate", &vadevuz::Calculate);
+  emscripten::function("setDecimalSeparator", &vadevuz::SetSeparator);
+  emscripten::constant("interruptedText", std::string(vadevuz::kInterruptedText));
+}
