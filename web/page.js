@@ -214,9 +214,11 @@ document.addEventListener("keydown", (event) => {
   }
 });
 
-// A press outside the controls leaves the focus where it is, as on the desktop's surface.
+// A press outside the controls leaves the focus where it is, as on the desktop's surface; while
+// the error box is open, its button keeps the focus (its text can still be selected).
 document.addEventListener("mousedown", (event) => {
-  if (!event.target.closest("input, button, dialog, #error-box")) event.preventDefault();
+  const keeps = errorBox.open ? "#error-ok, #error-text" : "input, button";
+  if (!event.target.closest(keeps)) event.preventDefault();
 });
 
 // --- Tooltip and description of the result ------------------------------------------------
@@ -256,12 +258,17 @@ function showError(message) {
   $("error-ok").focus();
 }
 $("error-ok").addEventListener("click", () => errorBox.close());
-errorBox.addEventListener("keydown", (event) => {
-  if (event.key === "Enter") {
+// Enter closes the box wherever its focus is, as its one button is its default one.
+document.addEventListener(
+  "keydown",
+  (event) => {
+    if (!errorBox.open || event.key !== "Enter") return;
     event.preventDefault();
+    event.stopPropagation();
     errorBox.close();
-  }
-});
+  },
+  true,
+);
 errorBox.addEventListener("close", () => {
   if (focusBeforeBox && focusBeforeBox.isConnected) focusBeforeBox.focus();
 });

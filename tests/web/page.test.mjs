@@ -406,11 +406,9 @@ describe("long sums in the worker", () => {
     assert.ok(await w.result.isVisible(), "after Escape the result field shows the interruption");
 
     await startLongSum(w, LONGER_Q);
-    figures.edit = await timeInterruption(w, async () => {
-      await w.k.click();
-      await w.k.press("End");
-      await w.k.press("Backspace");
-    });
+    await w.k.click();
+    await w.k.press("End");
+    figures.edit = await timeInterruption(w, () => w.k.press("Backspace"));
     assert.equal(await w.result.isVisible(), false, "an edit hides the result field");
 
     // A new "Calcola" drops the running sum: its worker is ended and a fresh one, started at
