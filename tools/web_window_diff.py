@@ -92,7 +92,12 @@ def main():
     marked.paste(Image.new("RGB", desktop.size, (255, 0, 255)), mask=difference)
     marked.save(os.path.join(args.out, "diff.png"))
     total = sum(1 for v in difference.getdata() if v)
-    print(f"client area {width} x {height}: {total} of {width * height} pixels differ")
+    # The largest difference of the three channels, per pixel.
+    channels = ImageChops.difference(desktop, page).split()
+    largest = ImageChops.lighter(ImageChops.lighter(channels[0], channels[1]), channels[2])
+    coarse = sum(1 for v in largest.getdata() if v > 64)
+    print(f"client area {width} x {height}: {total} of {width * height} pixels differ, "
+          f"{coarse} by more than 64 levels in a channel")
     for name, (left, top, w, h) in CONTROLS.items():
         desktop_w = w if w is not None else label_width(desktop, left, top, h)
         page_w = w if w is not None else label_width(page, left, top, h)

@@ -187,6 +187,7 @@ function moveFocus(from, step) {
     at = (at + step + count) % count;
     const control = focusOrder[at];
     if (control !== from && focusable(control)) {
+      document.documentElement.classList.add("keyboard-focus");
       control.focus();
       if (control.tagName === "INPUT") control.select();
       return;

@@ -16,8 +16,10 @@ try {
   await page.goto(server.url);
   await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined);
   if (qText !== undefined) {
-    await page.getByRole("textbox", { name: "q", exact: true }).fill(qText);
-    await page.getByRole("textbox", { name: "k", exact: true }).fill(kText);
+    // As the window's picture is taken: typed into q, Tab, typed into k, a click on Calcola.
+    await page.keyboard.type(qText);
+    await page.keyboard.press("Tab");
+    await page.keyboard.type(kText);
     await page.getByRole("button", { name: "Calcola" }).click();
     await page.waitForFunction(() => document.getElementById("Edit3").value.startsWith("S(k)="));
     await page.mouse.move(0, 0);
