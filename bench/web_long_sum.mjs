@@ -1,8 +1,9 @@
 // The long sum q = 0.999999, k = 10 in the web page's worker against the native software
-// build and the x87 program, each on one core, in one run; also how soon the page is ready to
-// calculate and how large its files are.
+// build and the x87 program, one after the other on the same core, in one run; also how soon
+// the page is ready to calculate and how large its files are.
 //
-//   node bench/web_long_sum.mjs [WEB_DIR [SOFTWARE_CALC [X87_CALC]]]
+//   taskset -c 3 node bench/web_long_sum.mjs [WEB_DIR [SOFTWARE_CALC [X87_CALC]]]
+// (the browser, its worker and both programs share the core that taskset gives)
 // (defaults build/wasm/web, build/software/app/vadevuz-calc, build/release/app/vadevuz-calc)
 // Needs tests/web's packages (npm ci in tests/web).
 
@@ -19,11 +20,10 @@ const READY_GOAL_MS = 1000;
 const SIZE_GOAL = 600 * 1000;
 const RATIO_GOAL = 3;
 
-// Seconds of one run of a native vadevuz-calc pinned to core 0, and its result line.
+// Seconds of one run of a native vadevuz-calc, and its result line.
 function native(program) {
   const started = performance.now();
-  const output = execFileSync("taskset", ["-c", "0", resolve(program), "--separator=.", Q, K],
-    { encoding: "utf8" });
+  const output = execFileSync(resolve(program), ["--separator=.", Q, K], { encoding: "utf8" });
   return { seconds: (performance.now() - started) / 1000, result: output.split("\n")[2] };
 }
 
@@ -71,7 +71,7 @@ try {
   console.log(`page files together ${bytes} bytes (goal under ${SIZE_GOAL})`);
   console.log(`q = ${Q}, k = ${K}: page's worker ${workerSeconds.toFixed(2)} s (${pageResult}), ` +
     `native software build ${soft.seconds.toFixed(2)} s (${soft.result}), ` +
-    `x87 program ${hard.seconds.toFixed(2)} s (${hard.result}), one core each`);
+    `x87 program ${hard.seconds.toFixed(2)} s (${hard.result})`);
   console.log(`ratio page / software build: ${(workerSeconds / soft.seconds).toFixed(2)} ` +
     `(goal at most ${RATIO_GOAL})`);
   console.log(`ratio page / x87 program: ${(workerSeconds / hard.seconds).toFixed(2)}`);
