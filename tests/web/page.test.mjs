@@ -145,6 +145,7 @@ const CASES = [
   ["0.5", "3"], ["2", "1"], ["-3", "1"], ["", ""], ["0", "1"], ["0.5", "15"], ["-0.5", "-4"],
   ["-0.9", "2"], ["0.9", "10"], ["abc", "1"], ["0.5", "x"], [" +0.25 ", "$A"], ["0,5", "3"],
   ["1e-3", "2"], ["0.5", " 3"], ["0.0001", "0"], ["0.5", "99999999999"],
+  ["\u00e8 0.5", "1"], [`0.${"3".repeat(3000)}`, "2"], ["0.5", "1".repeat(3000)],
 ];
 
 for (const [locale, separator] of [["en-US", "."], ["it-IT", ","]]) {
@@ -439,7 +440,18 @@ describe("long sums in the worker", () => {
   });
 
   test("many interrupted sums: no more workers and no more memory", async () => {
-    const w = await open();
+    // Counts the page's compilations of the module: one, whatever the number of workers.
+    const countCompilations = (context) => context.addInitScript(() => {
+      globalThis.compilations = 0;
+      for (const name of ["compile", "compileStreaming"]) {
+        const original = WebAssembly[name];
+        WebAssembly[name] = (...args) => {
+          globalThis.compilations += 1;
+          return original.apply(WebAssembly, args);
+        };
+      }
+    });
+    const w = await open({ setup: countCompilations });
     const rounds = 4;
     for (let i = 0; i < rounds; ++i) {
       await startLongSum(w, LONGER_Q);
@@ -458,6 +470,8 @@ describe("long sums in the worker", () => {
     console.log(`figure: browser memory ${(start / 2 ** 20).toFixed(0)} MiB before ${more} ` +
       `interrupted sums, ${(end / 2 ** 20).toFixed(0)} MiB after (${(growth / 2 ** 10).toFixed(0)} KiB a sum)`);
     assert.ok(growth < 2 * 2 ** 20, "less than 2 MiB kept per interrupted sum");
+    assert.equal(await w.page.evaluate(() => globalThis.compilations), 1,
+      "the module compiled once for all the workers");
     await enter(w.q, "0.5");
     await enter(w.k, "3");
     await calculate(w);
