@@ -11,19 +11,25 @@ export function chromiumPath() {
 
 // Chromium's own connections (updates, sync, Google's hosts) are left out: the network here
 // is closed and they would fail at every start.
+const kOptions = {
+  headless: true,
+  args: [
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ],
+};
+
 export async function launch() {
-  return chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: [
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  return chromium.launch({ executablePath: chromiumPath(), ...kOptions });
+}
+
+// A browser with a profile of its own in `folder`, as a person's (not a private window).
+export async function launchWithProfile(folder) {
+  return chromium.launchPersistentContext(folder, { executablePath: chromiumPath(), ...kOptions });
 }
 
 const kTypes = {

@@ -9,10 +9,11 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, serve } from "./browser.mjs";
+import { launch, launchWithProfile, serve } from "./browser.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const pageFolder = resolve(process.env.VADEVUZ_WEB ?? join(root, "build/wasm/web"));
@@ -566,7 +567,29 @@ describe("a worker that fails", () => {
   });
 });
 
-describe("offline", () => {
+describe("installable and offline", () => {
+  test("the browser finds it installable, named Vadevuz with the project's icon", async () => {
+    const profile = mkdtempSync(join(tmpdir(), "vadevuz-profile-"));
+    const context = await launchWithProfile(profile);
+    try {
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const cdp = await context.newCDPSession(page);
+      const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+      assert.deepEqual(installabilityErrors, []);
+      const manifest = JSON.parse((await cdp.send("Page.getAppManifest")).data);
+      assert.equal(manifest.name, "Vadevuz");
+      const icon = readFileSync(join(root, "resources/icons/vadevuz.svg"));
+      const served = manifest.icons.find((entry) => entry.src.endsWith(".svg"));
+      const response = await page.request.get(new URL(served.src, server.url).href);
+      assert.deepEqual(Buffer.from(await response.body()), icon, "the icon is the project's");
+    } finally {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    }
+  });
+
   test("after one visit the page loads and calculates with the network off", async () => {
     const w = await open({ serviceWorkers: "allow" });
     await w.page.evaluate(async () => {
