@@ -21,6 +21,8 @@ packages=(
   gdb
   # the arm64 cross build, its tests run under emulation (binfmt-support registers qemu-user)
   g++-aarch64-linux-gnu qemu-user binfmt-support
+  # the WebAssembly build (its GMP from Debian's gmp source: scripts/setup_wasm.sh)
+  emscripten nodejs xz-utils
 )
 # The arm64 libraries of the cross build, beside the host's (multiarch).
 arm64_packages=(libc6:arm64 libgmp-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64)

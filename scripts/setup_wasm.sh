@@ -10,18 +10,8 @@
 # system's archives with deb-src), so the system's apt configuration is left as it is.
 set -euo pipefail
 
-if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
-missing=()
-for package in emscripten dpkg-dev xz-utils; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]})); then
-  echo "setup_wasm: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# The packages, emscripten among them.
+"$(dirname "$0")/setup.sh"
 
 # The version of GMP's source that the native build links: the one the wasm build uses too.
 version=$(dpkg-query -W -f='${source:Version}\n' libgmp-dev | head -n 1)

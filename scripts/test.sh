@@ -3,10 +3,11 @@
 # for a bounded time each, then every test in the normal build (build/release) and again in
 # the AddressSanitizer and UndefinedBehaviorSanitizer build (build/asan); the quick suite with
 # the software extended type on x86-64 (build/software) and in the arm64 cross build under
-# qemu-aarch64 (build/arm64), whose .deb it also makes; and one table through the software
-# and the arm64 vadevuz-calc, compared line by line with the x87 program's; the web page in
-# Chromium (build/wasm/web). Fails when any part fails; the summaries and times of all parts
-# are printed at the end.
+# qemu-aarch64 (build/arm64), whose .deb it also makes, and in the WebAssembly build under
+# node (build/wasm); the batch tables through the software, the arm64 and the node
+# vadevuz-calc, compared line by line with the x87 program's; and the web page in Chromium
+# (build/wasm/web). Fails when any part fails; the summaries and times of all parts are
+# printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,6 +51,19 @@ timed "batch table, software type" tests/app/cross_processor_batch.sh \
 timed "batch table, arm64" tests/app/cross_processor_batch.sh \
   build/release/app/vadevuz-calc build/arm64/app/vadevuz-calc "${emulator[@]}" \
   > >(tee -a "$cross_log") 2>&1 || status=1
+# The WebAssembly build (build/wasm): GMP for wasm32 set up, the quick suite under node, and
+# the two batch tables through the node vadevuz-calc.js against the x87 program.
+wasm_summary="no ctest summary (the wasm set-up or build failed)"
+if timed "setup wasm" scripts/setup_wasm.sh && timed "build wasm" build wasm; then
+  timed "ctest wasm" bash -o pipefail -c 'ctest --preset wasm 2>&1 | tee build/wasm/ctest.log' \
+    || status=1
+  wasm_summary=$(grep -E '^[0-9]+% tests passed' build/wasm/ctest.log || echo "no ctest summary")
+  timed "batch tables, wasm under node" tests/app/cross_processor_batch.sh \
+    build/release/app/vadevuz-calc build/wasm/app/vadevuz-calc.js node \
+    > >(tee -a "$cross_log") 2>&1 || status=1
+else
+  status=1
+fi
 timed "arm64 package" cpack --config build/arm64/CPackConfig.cmake -G DEB -B build/arm64/packages \
   >build/arm64/cpack.log 2>&1 || { cat build/arm64/cpack.log; status=1; }
 
@@ -74,6 +88,8 @@ echo "Software extended type (build/software, quick suite):"
 echo "${summary[software]}"
 echo "arm64 under qemu-aarch64 (build/arm64, quick suite):"
 echo "${summary[arm64]}"
+echo "WebAssembly under node (build/wasm, quick suite):"
+echo "$wasm_summary"
 grep -E '^(cross-processor batch|FAIL)' "$cross_log" || echo "batch tables: no result"
 ls build/arm64/packages/*.deb 2>/dev/null || echo "arm64 package: none"
 echo "Web page in Chromium:"

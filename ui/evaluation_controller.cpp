@@ -5,6 +5,7 @@
 
 #include "base/extended.h"
 #include "series/command/calculation_command.h"
+#include "series/command/deferred_show_field.h"
 #include "series/command/limit_description.h"
 #include "series/evaluation/progress.h"
 #include "series/evaluation/progress_text.h"
@@ -12,29 +13,6 @@
 #include "ui/line_edit_field.h"
 
 namespace vadevuz {
-namespace {
-
-// The result field as the calculation command sees it: showing it while it is hidden only
-// notes that it is wanted, for the controller to show it with the evaluation's first text.
-class DeferredShowField final : public TextField {
- public:
-  DeferredShowField(QLineEdit& edit, bool& show_pending)
-      : edit_(edit), field_(edit), show_pending_(show_pending) {}
-
-  std::string Text() const override { return field_.Text(); }
-  void SetText(const std::string& text) override { field_.SetText(text); }
-  void SetVisible(bool visible) override {
-    show_pending_ = visible && edit_.isHidden();
-    if (!show_pending_) field_.SetVisible(visible);
-  }
-
- private:
-  QLineEdit& edit_;
-  LineEditField field_;
-  bool& show_pending_;
-};
-
-}  // namespace
 
 EvaluationController::EvaluationController(QLineEdit& q, QLineEdit& k, QLineEdit& result)
     : q_(q), k_(k), result_(result) {
@@ -54,7 +32,9 @@ void EvaluationController::Calculate() {
   Describe({});
   LineEditField q(q_);
   LineEditField k(k_);
-  DeferredShowField result(result_, show_pending_);
+  LineEditField result_field(result_);
+  DeferredShowField result(
+      result_field, [this] { return result_.isHidden(); }, show_pending_);
   SeriesInput input;
   try {
     input = PrepareCalculation({q, k, result});

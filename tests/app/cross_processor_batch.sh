@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs one table through two builds of vadevuz-calc --trace --batch and compares every line:
-# the readers (syntax, separators, exponents, hexadecimal k), the substitutes, the writer
-# (results from tiny to huge), the faults and their messages, and a few long sums. Every line
-# must be the same, bit for bit in the four --trace columns.
+# Runs two tables through two builds of vadevuz-calc --trace --batch and compares every line:
+# a written one (the readers' syntax, separators, exponents, hexadecimal k, the substitutes,
+# the writer's results from tiny to huge, the faults and their messages, a few long sums) and
+# 2 000 lines that batch_lines.py generates from a fixed seed. Every line must be the same,
+# bit for bit in the four --trace columns.
 #
 #     tests/app/cross_processor_batch.sh REFERENCE_CALC OTHER_CALC [RUNNER...]
 #
-# RUNNER (for example qemu-aarch64) runs OTHER_CALC.
+# RUNNER (for example qemu-aarch64, or node for the WebAssembly build's vadevuz-calc.js) runs
+# OTHER_CALC.
 set -euo pipefail
 if (($# < 2)); then
   echo "usage: $0 REFERENCE_CALC OTHER_CALC [RUNNER...]" >&2
@@ -39,17 +41,28 @@ trap 'rm -rf "$work"' EXIT
   printf '%s\t%s\n' "0,9999" 10 "-0,99999" 2 "0,99999" 3 "0,999999" 1
 } >"$work/table"
 
-"$reference" --trace --batch --separator=, <"$work/table" >"$work/reference"
-"$@" "$other" --trace --batch --separator=, <"$work/table" >"$work/other"
+"$(dirname "$0")/batch_lines.py" 2000 >"$work/generated"
 
-lines=$(wc -l <"$work/table")
-if ! cmp -s "$work/reference" "$work/other"; then
-  echo "FAIL: the two programs differ (reference <, other >):"
-  diff "$work/reference" "$work/other" | head -40
-  exit 1
-fi
-if [[ $(wc -l <"$work/reference") -ne $lines ]]; then
-  echo "FAIL: $(wc -l <"$work/reference") output lines for $lines input lines"
-  exit 1
-fi
-echo "cross-processor batch: $lines lines, the same on both"
+compare() {  # NAME TABLE RUNNER...: the table through both programs; 0 when they agree
+  local name=$1 table=$2
+  shift 2
+  "$reference" --trace --batch --separator=, <"$table" >"$work/reference"
+  "$@" "$other" --trace --batch --separator=, <"$table" >"$work/other"
+  local lines
+  lines=$(wc -l <"$table")
+  if ! cmp -s "$work/reference" "$work/other"; then
+    echo "FAIL: $name: the two programs differ (reference <, other >):"
+    diff "$work/reference" "$work/other" | head -40
+    return 1
+  fi
+  if [[ $(wc -l <"$work/reference") -ne $lines ]]; then
+    echo "FAIL: $name: $(wc -l <"$work/reference") output lines for $lines input lines"
+    return 1
+  fi
+  echo "$name: $lines lines, the same on both"
+}
+
+status=0
+compare "cross-processor batch" "$work/table" "$@" || status=1
+compare "cross-processor batch, generated" "$work/generated" "$@" || status=1
+exit "$status"

@@ -107,6 +107,8 @@ test('a text that cannot be read leaves the fields as the command left them', ()
     // not strings: read as empty fields
     [{ q: 5, k: null, result: undefined, resultVisible: true },
      { q: '0,001', k: '0', result: 'S(k)= 1,001', resultVisible: true }, ''],
+    [undefined, { q: '0,001', k: '0', result: 'S(k)= 1,001', resultVisible: true }, ''],
+    ['0,5', { q: '0,001', k: '0', result: 'S(k)= 1,001', resultVisible: true }, ''],
   ];
   for (const [fields, after, error] of rows) {
     const { out, seen } = calculate(fields);
@@ -137,13 +139,15 @@ test('a long sum reports its progress, then its result', () => {
     percent = Number(m[1]);
     // the time left only from a second on
     if (text.includes('ancora')) assert.ok(at - summing >= 1000, `${text} at ${at - summing}`);
-    // the module's clock is read before each callback; a callback itself may start a few ms
-    // late (a collection of node's garbage, its compiler)
-    if (i > 0) assert.ok(at - progress[i - 1].at >= 90, `${at - progress[i - 1].at} ms apart`);
+    // the module reads its clock before each callback, which itself may start some ms late
+    // (the first call of a binding is compiled, node collects its garbage)
+    if (i > 0) assert.ok(at - progress[i - 1].at >= 80, `${at - progress[i - 1].at} ms apart`);
   });
+  const mean = (progress.at(-1).at - progress[0].at) / (progress.length - 1);
+  assert.ok(mean >= 99, `${mean} ms apart on average`);
   // the same result as the command line program of the same build
   const line = execFileSync('node', [calcPath, '--separator=,', '0,999999', '10'],
-                            { encoding: 'utf8' });
+                            { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
   assert.ok(line.endsWith(`\n${out.result}\n`), `${line} against ${out.result}`);
   assert.equal(out.resultVisible, true);
   assert.match(out.description, /^Valore esatto della serie: .*\nCifre corrette della somma: \d+$/);
@@ -151,4 +155,12 @@ test('a long sum reports its progress, then its result', () => {
 
 test('the interruption text', () => {
   assert.equal(core.interruptedText, 'Calcolo interrotto');
+});
+
+test('the callbacks may be left out, or be no functions', () => {
+  core.setDecimalSeparator(',');
+  for (const callbacks of [[], [undefined], [null], [{}], [{ onFields: 1, onProgress: 'x' }]]) {
+    const out = core.calculate({ q: '0,5', k: '3', result: '', resultVisible: true }, ...callbacks);
+    assert.equal(out.result, 'S(k)= 52', JSON.stringify(callbacks));
+  }
 });

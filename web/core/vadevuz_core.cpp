@@ -10,11 +10,13 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/message_table.h"
 #include "numtext/decimal_separator.h"
 #include "series/command/calculation_command.h"
+#include "series/command/deferred_show_field.h"
 #include "series/command/limit_description.h"
 #include "series/command/memory_field.h"
 #include "series/evaluation/progress.h"
@@ -32,34 +34,31 @@ using emscripten::val;
 constexpr auto kProgressDelay = std::chrono::milliseconds(200);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-// The result field as the command sees it: showing it while it is hidden only notes that it is
-// wanted, so that a hidden field comes back with its next text, never with the previous one.
-class DeferredShowField final : public TextField {
+// The result field of a calculation: the command's view of it shows it only with its next text.
+class ResultField {
  public:
-  explicit DeferredShowField(MemoryField& field) : field_(field) {}
+  explicit ResultField(MemoryField& field)
+      : field_(field),
+        deferred_(
+            field, [this] { return !field_.Visible(); }, show_pending_) {}
 
-  std::string Text() const override { return field_.Text(); }
-  void SetText(const std::string& text) override { field_.SetText(text); }
-  void SetVisible(bool visible) override {
-    show_pending_ = visible && !field_.Visible();
-    if (!show_pending_) field_.SetVisible(visible);
-  }
-
+  TextField& ForCommand() { return deferred_; }
+  void SetText(const std::string& text) { field_.SetText(text); }
   // Shows the field if a show is owed (with the text it has now).
   void Reveal() {
-    if (show_pending_) field_.SetVisible(true);
-    show_pending_ = false;
+    if (std::exchange(show_pending_, false)) field_.SetVisible(true);
   }
 
  private:
   MemoryField& field_;
   bool show_pending_ = false;
+  DeferredShowField deferred_;
 };
 
 // Hands the progress texts of a long summation to the page's callback.
 class ProgressReport final : public SummationObserver {
  public:
-  ProgressReport(const SeriesInput& input, val on_progress, DeferredShowField& result)
+  ProgressReport(const SeriesInput& input, val on_progress, ResultField& result)
       : estimated_terms_(EstimateTermCount(input.k, input.q)),
         on_progress_(std::move(on_progress)),
         result_(result),
@@ -84,14 +83,21 @@ class ProgressReport final : public SummationObserver {
   using Clock = std::chrono::steady_clock;
   std::uint64_t estimated_terms_;
   val on_progress_;
-  DeferredShowField& result_;
+  ResultField& result_;
   Clock::time_point start_;
   Clock::time_point next_update_;
 };
 
 // A property of a JavaScript object as a text: "" for one that is not a string.
+// An object's property, undefined for what is no object.
+val PropertyOf(const val& object, const char* name) {
+  const bool is_object = !object.isNull() && (object.typeOf().as<std::string>() == "object" ||
+                                              object.typeOf().as<std::string>() == "function");
+  return is_object ? val(object[name]) : val::undefined();
+}
+
 std::string TextOf(const val& object, const char* name) {
-  const val value = object[name];
+  const val value = PropertyOf(object, name);
   return value.isString() ? value.as<std::string>() : std::string();
 }
 
@@ -118,19 +124,17 @@ std::string CurrentErrorText() {
 }
 
 val Calculate(val input, val callbacks) {
-  const bool has_callbacks = callbacks.isUndefined() == false && callbacks.isNull() == false;
-  const val on_fields = has_callbacks ? callbacks["onFields"] : val::undefined();
-  const val on_progress = has_callbacks ? callbacks["onProgress"] : val::undefined();
+  const val on_fields = PropertyOf(callbacks, "onFields");
+  const val on_progress = PropertyOf(callbacks, "onProgress");
 
   MemoryFields fields(TextOf(input, "q"), TextOf(input, "k"));
   fields.result.SetText(TextOf(input, "result"));
-  fields.result.SetVisible(!input["resultVisible"].isFalse() &&
-                           !input["resultVisible"].isUndefined());
-  DeferredShowField result(fields.result);
+  fields.result.SetVisible(PropertyOf(input, "resultVisible").isTrue());
+  ResultField result(fields.result);
   std::string description;
   std::string error;
   try {
-    const SeriesInput series = PrepareCalculation({fields.q, fields.k, result});
+    const SeriesInput series = PrepareCalculation({fields.q, fields.k, result.ForCommand()});
     if (on_fields.typeOf().as<std::string>() == "function") on_fields(FieldsObject(fields));
     ProgressReport progress(series, on_progress, result);
     const EvaluatedSeries evaluated = [&] {
@@ -141,7 +145,7 @@ val Calculate(val input, val callbacks) {
         throw;
       }
     }();
-    ShowResult({fields.q, fields.k, result}, evaluated.rounded);
+    ShowResult({fields.q, fields.k, result.ForCommand()}, evaluated.rounded);
     result.Reveal();
     description = LimitDescription(series, evaluated.evaluation.sum);
   } catch (...) {
@@ -161,7 +165,8 @@ std::string SetSeparator(const std::string& radix) {
 }  // namespace vadevuz
 
 EMSCRIPTEN_BINDINGS(vadevuz_core) {
-  emscripten::function("calculate", &vadevuz::Calculate);
+  // calculate(fields[, callbacks]) of calculate.js calls it.
+  emscripten::function("calculateFields", &vadevuz::Calculate);
   emscripten::function("setDecimalSeparator", &vadevuz::SetSeparator);
   emscripten::constant("interruptedText", std::string(vadevuz::kInterruptedText));
 }
