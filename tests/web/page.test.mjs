@@ -376,13 +376,32 @@ async function startLongSum(w, qText = LONG_Q) {
     PROGRESS.source, { timeout: 5000 });
 }
 
-// Runs `act` and returns the milliseconds until the result field says the sum was interrupted.
-async function timeInterruption(w, act) {
-  const started = performance.now();
+// Runs `act` and returns the milliseconds from its first key or button press, as the page
+// received it, to the first frame in which `shown` holds (by default: the result field says
+// that the sum was interrupted). Timed in the page, so that the driver's own delays are not
+// counted.
+async function timeInterruption(w, act, shown = `document.getElementById("Edit3").value === ${
+  JSON.stringify(INTERRUPTED)}`) {
+  await w.page.evaluate((condition) => {
+    const holds = new Function(`return ${condition};`);
+    globalThis.interruption = new Promise((resolve) => {
+      let pressed = null;
+      const note = (event) => {
+        pressed ??= event.timeStamp;
+      };
+      addEventListener("keydown", note, true);
+      addEventListener("mousedown", note, true);
+      const watch = () => {
+        if (pressed !== null && holds()) resolve(performance.now() - pressed);
+        else requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
+    });
+  }, shown);
   await act();
-  await w.page.waitForFunction(
-    (text) => document.getElementById("Edit3").value === text, INTERRUPTED, { timeout: 2000 });
-  return performance.now() - started;
+  return w.page.evaluate(() =>
+    Promise.race([globalThis.interruption, new Promise((_, fail) =>
+      setTimeout(() => fail(new Error("no interruption within 2 s")), 2000))]));
 }
 
 describe("long sums in the worker", () => {
@@ -418,8 +437,10 @@ describe("long sums in the worker", () => {
     await enter(w.k, "10");
     await startLongSum(w, LONGER_Q);
     const fresh = w.page.waitForEvent("worker");
-    let started = performance.now();
-    await w.calcola.click();
+    await w.calcola.hover();
+    const started = performance.now();
+    await w.page.mouse.down();
+    await w.page.mouse.up();
     await fresh;
     figures["new Calcola"] = performance.now() - started;
     await w.page.waitForFunction(
@@ -427,10 +448,9 @@ describe("long sums in the worker", () => {
       PROGRESS.source, { timeout: 5000 });
     await workersSettle(w.page, 1);
 
-    started = performance.now();
-    await w.esci.click();
-    await w.page.getByText("Il programma è terminato.").waitFor({ timeout: 2000 });
-    figures.Esci = performance.now() - started;
+    figures.Esci = await timeInterruption(w, () => w.esci.click(),
+      `!document.getElementById("ended").hidden`);
+    assert.ok(await w.page.getByText("Il programma è terminato.").isVisible());
     await workersSettle(w.page, 0);
     console.log(`figure: interruption to its text: ${Object.entries(figures)
       .map(([how, ms]) => `${how} ${ms.toFixed(0)} ms`).join(", ")}`);
