@@ -141,6 +141,43 @@ describe("the window's layout", () => {
   });
 });
 
+describe("a window smaller than its content", () => {
+  test("scroll bars reach every control; a control given the focus comes into view", async () => {
+    const w = await open();
+    await w.page.setViewportSize({ width: 300, height: 200 });
+    const extent = await w.page.evaluate(() => {
+      const area = document.getElementById("workspace");
+      // The widest label and the lowest button bound the layout.
+      const widest = document.getElementById("Label8").getBoundingClientRect().right;
+      return [area.scrollWidth, area.scrollHeight, area.clientWidth, area.clientHeight, widest];
+    });
+    assert.ok(extent[0] > extent[2] && extent[1] > extent[3], `scrolls: ${extent}`);
+    assert.ok(extent[0] >= extent[4] && extent[1] >= 344 + 33, `the whole layout can be reached: ${extent}`);
+    await w.q.focus();
+    for (let i = 0; i < 4; ++i) await w.page.keyboard.press("Tab");
+    assert.equal(await focusedId(w.page), "Button2");
+    const box = await w.esci.boundingBox();
+    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= 300 && box.y + box.height <= 200,
+      `Esci in view at ${JSON.stringify(box)}`);
+    await closePage(w);
+  });
+});
+
+describe("Esci", () => {
+  test("closes a window that the browser lets the page close", async () => {
+    const w = await open();
+    const [popup] = await Promise.all([
+      w.page.waitForEvent("popup"),
+      w.page.evaluate((url) => window.open(url, "_blank", "popup"), server.url),
+    ]);
+    await popup.waitForFunction(() => document.documentElement.dataset.ready === "yes");
+    const closed = popup.waitForEvent("close", { timeout: 5000 });
+    await popup.getByRole("button", { name: "Esci" }).click();
+    await closed;
+    await closePage(w);
+  });
+});
+
 // Texts typed into q and k; what the page leaves must be what the x87 program leaves.
 const CASES = [
   ["0.5", "3"], ["2", "1"], ["-3", "1"], ["", ""], ["0", "1"], ["0.5", "15"], ["-0.5", "-4"],
