@@ -84,12 +84,14 @@ function controls(page) {
 const resultText = (page) => page.evaluate(() => document.getElementById("Edit3").value);
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? "");
 
-// Types `text` over the field's whole text, as a person does.
+// Types `text` over the field's whole text, as a person does; a long text goes in at once, as
+// a paste puts it.
 async function enter(field, text) {
   await field.click();
   await field.press("Control+a");
   await field.press("Backspace");
-  if (text !== "") await field.pressSequentially(text);
+  if (text.length > 40) await field.page().keyboard.insertText(text);
+  else if (text !== "") await field.pressSequentially(text);
 }
 
 // Clicks "Calcola" and waits for its outcome: the result field no longer busy.
