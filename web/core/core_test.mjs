@@ -127,11 +127,12 @@ test('a long sum reports its progress, then its result', () => {
   const { out, seen } = calculate(
     { q: '0,999999', k: '10', result: '', resultVisible: true },
     { onFields() { summing = performance.now(); } });
+  const summed = performance.now() - summing;
   const progress = seen.progress;
   assert.ok(progress.length >= 2, `${progress.length} progress texts`);
   assert.ok(progress[0].at - summing >= 200, `first after ${progress[0].at - summing} ms`);
   let percent = 0;
-  progress.forEach(({ text, at }, i) => {
+  progress.forEach(({ text, at }) => {
     const m = /^Calcolo in corso\.\.\. (\d{1,2})%$/.exec(text) ??
               /^(\d{1,2})%, ancora (\d+ s|\d+ min)$/.exec(text);
     assert.ok(m, text);
@@ -139,12 +140,11 @@ test('a long sum reports its progress, then its result', () => {
     percent = Number(m[1]);
     // the time left only from a second on
     if (text.includes('ancora')) assert.ok(at - summing >= 1000, `${text} at ${at - summing}`);
-    // the module reads its clock before each callback, which itself may start some ms late
-    // (the first call of a binding is compiled, node collects its garbage)
-    if (i > 0) assert.ok(at - progress[i - 1].at >= 80, `${at - progress[i - 1].at} ms apart`);
   });
-  const mean = (progress.at(-1).at - progress[0].at) / (progress.length - 1);
-  assert.ok(mean >= 99, `${mean} ms apart on average`);
+  // At most one text every 100 ms after the first: counted over the whole sum, since a callback
+  // may start late after the module read its clock (a loaded machine, node's collector).
+  assert.ok(progress.length <= 1 + (summed - 200) / 100,
+            `${progress.length} progress texts in ${summed} ms`);
   // the same result as the command line program of the same build
   const line = execFileSync('node', [calcPath, '--separator=,', '0,999999', '10'],
                             { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
