@@ -459,7 +459,15 @@ describe("long sums in the worker", () => {
   });
 
   test("Escape, an edit, a new Calcola and Esci interrupt it at once", async () => {
-    const w = await open();
+    // Notes when the page ends a worker.
+    const noteEndedWorkers = (context) => context.addInitScript(() => {
+      const terminate = Worker.prototype.terminate;
+      Worker.prototype.terminate = function () {
+        globalThis.workerEnded = performance.now();
+        return terminate.call(this);
+      };
+    });
+    const w = await open({ setup: noteEndedWorkers });
     const figures = {};
     await startLongSum(w, LONGER_Q);
     figures.Escape = await timeInterruption(w, () => w.page.keyboard.press("Escape"));
@@ -471,17 +479,15 @@ describe("long sums in the worker", () => {
     figures.edit = await timeInterruption(w, () => w.k.press("Backspace"));
     assert.equal(await w.result.isVisible(), false, "an edit hides the result field");
 
-    // A new "Calcola" drops the running sum: its worker is ended and a fresh one, started at
-    // once, takes the new sum.
+    // A new "Calcola" drops the running sum: its worker is ended at the click and a fresh one
+    // takes the new sum.
     await enter(w.k, "10");
     await startLongSum(w, LONGER_Q);
-    const fresh = w.page.waitForEvent("worker");
-    await w.calcola.hover();
-    const started = performance.now();
-    await w.page.mouse.down();
-    await w.page.mouse.up();
-    await fresh;
-    figures["new Calcola"] = performance.now() - started;
+    await w.page.evaluate(() => {
+      globalThis.workerEnded = null;
+    });
+    figures["new Calcola"] = await timeInterruption(w, () => w.calcola.click(),
+      "globalThis.workerEnded !== null");
     await w.page.waitForFunction(
       (pattern) => new RegExp(pattern).test(document.getElementById("Edit3").value),
       PROGRESS.source, { timeout: 5000 });
