@@ -5,9 +5,10 @@
 # under ThreadSanitizer (build/tsan); the quick suite with
 # the software extended type on x86-64 (build/software) and in the arm64 cross build under
 # qemu-aarch64 (build/arm64), whose .deb it also makes, and in the WebAssembly build under
-# node (build/wasm); and the batch tables through the software, the arm64 and the node
-# vadevuz-calc, compared line by line with the x87 program's. Fails when any part
-# fails; the summaries and times of all parts are printed at the end.
+# node (build/wasm); the batch tables through the software, the arm64 and the node
+# vadevuz-calc, compared line by line with the x87 program's; and the web page in Chromium
+# (build/wasm/web). Fails when any part fails; the summaries and times of all parts are
+# printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -92,6 +93,15 @@ fi
 timed "arm64 package" cpack --config build/arm64/CPackConfig.cmake -G DEB -B build/arm64/packages \
   >build/arm64/cpack.log 2>&1 || { cat build/arm64/cpack.log; status=1; }
 
+# The web page in Chromium (build/wasm/web): the window's cases, long sums and their
+# interruption, offline, two languages; its results checked against the x87 program.
+web_log=$(mktemp)
+trap 'rm -f "$fuzz_log" "$cross_log" "$web_log"' EXIT
+timed "web page in Chromium" bash -o pipefail -c '
+  scripts/setup_web.sh && cmake --preset wasm >/dev/null && cmake --build --preset wasm --target web_page &&
+  (cd tests/web && npm ci --no-audit --no-fund) &&
+  node --test tests/web/page.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
+
 echo
 echo "== Summary"
 grep '^fuzz [a-z_]*:' "$fuzz_log" || echo "fuzz: no summary (the fuzz build failed)"
@@ -110,6 +120,8 @@ echo "WebAssembly under node (build/wasm, quick suite):"
 echo "$wasm_summary"
 grep -E '^(cross-processor batch|FAIL)' "$cross_log" || echo "batch tables: no result"
 ls build/arm64/packages/*.deb 2>/dev/null || echo "arm64 package: none"
+echo "Web page in Chromium:"
+grep -E '^# (pass|fail) ' "$web_log" || echo "no web test summary"
 echo "Times:"
 printf '  %s\n' "${times[@]}"
 exit "$status"

@@ -1,0 +1,85 @@
+// The long sum q = 0.999999, k = 10 in the web page's worker against the native software
+// build and the x87 program, one after the other on the same core, in one run; also how soon
+// the page is ready to calculate and how large its files are.
+//
+//   taskset -c 3 node bench/web_long_sum.mjs [WEB_DIR [SOFTWARE_CALC [X87_CALC]]]
+// (the browser, its worker and both programs share the core that taskset gives)
+// (defaults build/wasm/web, build/software/app/vadevuz-calc, build/release/app/vadevuz-calc)
+// Needs tests/web's packages (npm ci in tests/web).
+
+import { execFileSync } from "node:child_process";
+import { readFileSync, statSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { launch, serve } from "../tests/web/browser.mjs";
+
+const [web = "build/wasm/web", software = "build/software/app/vadevuz-calc",
+  x87 = "build/release/app/vadevuz-calc"] = process.argv.slice(2);
+const Q = "0.999999";
+const K = "10";
+const READY_GOAL_MS = 1000;
+const SIZE_GOAL = 600 * 1000;
+const RATIO_GOAL = 3;
+
+// Seconds of one run of a native vadevuz-calc, and its result line.
+function native(program) {
+  const started = performance.now();
+  const output = execFileSync(resolve(program), ["--separator=.", Q, K], { encoding: "utf8" });
+  return { seconds: (performance.now() - started) / 1000, result: output.split("\n")[2] };
+}
+
+// The bytes of every file the page loads: the ones its service worker keeps, and itself.
+function pageBytes(folder) {
+  const worker = readFileSync(join(folder, "service_worker.js"), "utf8");
+  const files = JSON.parse(/const kFiles = (\[[^\]]*\]);/.exec(worker)[1]);
+  let total = statSync(join(folder, "service_worker.js")).size;
+  for (const file of files) {
+    if (file !== "./") total += statSync(join(folder, file)).size;
+  }
+  return total;
+}
+
+const server = await serve(resolve(web));
+const browser = await launch();
+let page;
+try {
+  const context = await browser.newContext({ locale: "en-US", serviceWorkers: "block" });
+  page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "yes");
+  const readyMs = await page.evaluate(() => performance.getEntriesByName("vadevuz-ready")[0].startTime);
+
+  await page.getByRole("textbox", { name: "q", exact: true }).fill(Q);
+  await page.getByRole("textbox", { name: "k", exact: true }).fill(K);
+  // Timed in the page, from the click to the result in the field.
+  const pageSeconds = await page.evaluate(() => new Promise((resolve) => {
+    const field = document.getElementById("Edit3");
+    const started = performance.now();
+    const poll = () => {
+      if (field.value.startsWith("S(k)= ")) resolve([(performance.now() - started) / 1000, field.value]);
+      else setTimeout(poll, 5);
+    };
+    document.getElementById("Button1").click();
+    poll();
+  }));
+  const [workerSeconds, pageResult] = pageSeconds;
+  const soft = native(software);
+  const hard = native(x87);
+
+  console.log(`page ready to calculate ${readyMs.toFixed(0)} ms after it was opened ` +
+    `(goal ${READY_GOAL_MS} ms)`);
+  const bytes = pageBytes(resolve(web));
+  console.log(`page files together ${bytes} bytes (goal under ${SIZE_GOAL})`);
+  console.log(`q = ${Q}, k = ${K}: page's worker ${workerSeconds.toFixed(2)} s (${pageResult}), ` +
+    `native software build ${soft.seconds.toFixed(2)} s (${soft.result}), ` +
+    `x87 program ${hard.seconds.toFixed(2)} s (${hard.result})`);
+  console.log(`ratio page / software build: ${(workerSeconds / soft.seconds).toFixed(2)} ` +
+    `(goal at most ${RATIO_GOAL})`);
+  console.log(`ratio page / x87 program: ${(workerSeconds / hard.seconds).toFixed(2)}`);
+  if (pageResult !== soft.result || pageResult !== hard.result) {
+    console.log("the results differ");
+    process.exitCode = 1;
+  }
+} finally {
+  await browser.close();
+  server.close();
+}

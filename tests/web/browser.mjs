@@ -1,0 +1,75 @@
+// Debian's Chromium, headless, driven by playwright-core, and a static server for the page.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { extname, join, normalize } from "node:path";
+import { chromium } from "playwright-core";
+
+// The browser found on PATH unless CHROMIUM names one.
+export function chromiumPath() {
+  return process.env.CHROMIUM ?? "/usr/bin/chromium";
+}
+
+// Chromium's own connections (updates, sync, Google's hosts) are left out: the network here
+// is closed and they would fail at every start.
+const kOptions = {
+  headless: true,
+  args: [
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ],
+};
+
+export async function launch() {
+  return chromium.launch({ executablePath: chromiumPath(), ...kOptions });
+}
+
+// A browser with a profile of its own in `folder`, as a person's (not a private window).
+export async function launchWithProfile(folder) {
+  return chromium.launchPersistentContext(folder, { executablePath: chromiumPath(), ...kOptions });
+}
+
+const kTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".css": "text/css",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".webmanifest": "application/manifest+json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".woff2": "font/woff2",
+};
+
+// Serves `folder` on a free port of 127.0.0.1, as any static host does (no special headers).
+// `server.online = false` makes every request fail, as with the network off.
+export async function serve(folder) {
+  const server = createServer(async (request, response) => {
+    if (!server.online) {
+      request.socket.destroy();
+      return;
+    }
+    let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    if (path.endsWith("/")) path += "index.html";
+    const file = normalize(join(folder, path));
+    if (!file.startsWith(normalize(folder))) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      server.requests.push(path);
+      response.writeHead(200, { "Content-Type": kTypes[extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  server.online = true;
+  server.requests = [];
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  server.url = `http://127.0.0.1:${server.address().port}/`;
+  return server;
+}
