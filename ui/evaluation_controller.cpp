@@ -103,6 +103,7 @@ void EvaluationController::Start(const SeriesInput& input) {
     }
   };
   delivery_ = delivery;
+  time_left_ = {};
   elapsed_.start();
   progress_timer_.start(kProgressDelayMs);
   try {
@@ -159,7 +160,7 @@ void EvaluationController::ShowProgress() {
   const std::uint64_t estimate = evaluation_->EstimatedTerms();
   const double seconds = static_cast<double>(elapsed_.nsecsElapsed()) / 1e9;
   WriteResult(QString::fromStdString(
-      ProgressText(PercentDone(done, estimate), TimeLeft(done, estimate, seconds))));
+      ProgressText(PercentDone(done, estimate), time_left_.Update(done, estimate, seconds))));
   Reveal(std::exchange(show_pending_, false));
 }
 
