@@ -52,6 +52,8 @@ void EvaluationController::Calculate() {
   const bool reveal = show_pending_;
   Discard();
   Describe({});
+  // The dropped evaluation's progress goes at once, not when the new one first reports.
+  if (dropped) WriteResult(QLatin1String(kInterruptedText));
   LineEditField q(q_);
   LineEditField k(k_);
   DeferredShowField result(result_, show_pending_);
@@ -59,11 +61,8 @@ void EvaluationController::Calculate() {
   try {
     input = PrepareCalculation({q, k, result});
   } catch (...) {
-    // The dropped evaluation's progress must not stay in the field with nothing running.
-    if (dropped) {
-      WriteResult(QLatin1String(kInterruptedText));
-      Reveal(reveal);
-    }
+    // A field the dropped evaluation still owed a show says that it was interrupted.
+    if (dropped) Reveal(reveal);
     throw;
   }
   Start(input);

@@ -39,10 +39,9 @@ class EvaluationController final : public QObject {
   EvaluationController(const EvaluationController&) = delete;
   EvaluationController& operator=(const EvaluationController&) = delete;
 
-  // The calculation command on the fields as they stand: a running evaluation is dropped, the
-  // texts are normalised and read (raising EConvertError as the command does) and the new
-  // evaluation starts. When a reading fails after a running evaluation was dropped, the result
-  // field says that it was interrupted.
+  // The calculation command on the fields as they stand: a running evaluation is dropped (the
+  // result field says at once that it was interrupted), the texts are normalised and read
+  // (raising EConvertError as the command does) and the new evaluation starts.
   void Calculate();
 
   // Stops a running evaluation; the result field says so and is shown. Nothing without one.
