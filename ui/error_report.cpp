@@ -66,26 +66,18 @@ bool ToolkitRunning() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// A message box that can give up its window while it is closed, so that a closed box is no
-// longer among the application's windows (where a screen reader would find it); showing it
-// again makes a new one.
-class ErrorBox final : public QMessageBox {
- public:
-  using QMessageBox::QMessageBox;
-  void DropWindow() { destroy(); }
-};
-
 // An application-modal box with the critical icon, one OK button and no text yet, a child of
 // `owner` (a window of its own without one).
 QMessageBox* NewCriticalBox(const QString& title, QWidget* owner) {
-  auto* box = new ErrorBox(QMessageBox::Critical, title, QString(), QMessageBox::Ok, owner);
+  auto* box = new QMessageBox(QMessageBox::Critical, title, QString(), QMessageBox::Ok, owner);
   box->setTextFormat(Qt::PlainText);  // a quoted field text is never markup
   box->setWindowModality(Qt::ApplicationModal);
   return box;
 }
 
 // Shows `box` with `text` until it is closed or its loop ends otherwise (a quit ends every
-// loop); then it is hidden, without its text or window. The box may be deleted meanwhile.
+// loop); then it is hidden and its text emptied, so that a closed box kept for reuse holds no
+// old message where a screen reader might find it. The box may be deleted meanwhile.
 void ShowText(QMessageBox& box, const QString& text) {
   const QPointer<QMessageBox> shown = &box;
   box.setText(text);
@@ -93,7 +85,6 @@ void ShowText(QMessageBox& box, const QString& text) {
   if (!shown) return;
   shown->hide();
   shown->setText(QString());
-  static_cast<ErrorBox*>(shown.data())->DropWindow();
 }
 
 // Shows a new critical box until it is closed, then deletes it (unless its owner went first
