@@ -1,5 +1,7 @@
 #include "app/calc_cli.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -88,8 +90,7 @@ std::optional<unsigned> ThreadCount(const std::string& text) {
   return threads;
 }
 
-// The options, or nothing for a usage error; `reason` then says why when the usage text alone
-// would not.
+// The options, or nothing for a usage error; `reason` then says what was wrong.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& reason) {
   Options options;
   bool options_done = false;
@@ -124,12 +125,23 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.separator = arg[12];
+    } else if (arg.compare(0, 12, "--separator=") == 0) {
+      reason = "--separator takes one character, got '" + arg.substr(12) + "'";
+      return std::nullopt;
     } else {
+      reason = "unknown option '" + arg + "'";
       return std::nullopt;
     }
   }
   if (options.help || options.version) return options;
-  if (options.operands.size() != (options.batch ? 0u : 2u)) return std::nullopt;
+  if (options.batch && !options.operands.empty()) {
+    reason = "--batch takes no operands, got " + std::to_string(options.operands.size());
+    return std::nullopt;
+  }
+  if (!options.batch && options.operands.size() != 2) {
+    reason = "expected two operands, got " + std::to_string(options.operands.size());
+    return std::nullopt;
+  }
   return options;
 }
 
@@ -161,9 +173,11 @@ Report Calculate(const std::string& q_text, const std::string& k_text,
   command.threads = settings.threads;
   if (settings.progress != nullptr) {
     command.observer_for = [&](const SeriesInput& input) -> SummationObserver* {
-      return &line.emplace(*settings.progress, settings.plan == SummationPlan::Full
-                                                   ? EstimateFullTermCount(input.k, input.q)
-                                                   : EstimateTermCount(input.k, input.q));
+      return &line.emplace(*settings.progress,
+                           settings.plan == SummationPlan::Full
+                               ? EstimateFullTermCount(input.k, input.q)
+                               : EstimateTermCount(input.k, input.q),
+                           STDERR_FILENO);
     };
   }
   try {
@@ -273,8 +287,8 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
   std::string usage_reason;
   const std::optional<Options> options = ParseOptions(args, usage_reason);
   if (!options) {
-    if (!usage_reason.empty()) err << "vadevuz-calc: " << usage_reason << '\n';
-    err << kUsage;
+    err << "vadevuz-calc: " << usage_reason << '\n'
+        << "Try 'vadevuz-calc --help' for more information.\n";
     return 2;
   }
   if (options->help) {

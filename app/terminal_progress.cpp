@@ -1,10 +1,13 @@
 #include "app/terminal_progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <optional>
 #include <ostream>
-
-#include "series/evaluation/progress.h"
 
 namespace vadevuz {
 namespace {
@@ -14,6 +17,27 @@ constexpr auto kUpdateInterval = std::chrono::milliseconds(100);
 // Observer calls between two clock readings: 64 calls, each after 256 terms on one thread or
 // after a block of a few thousand (3 072 to 4 096) when the terms are formed on several threads.
 constexpr unsigned kCallsPerClockReading = 64;
+
+constexpr char kClearLine[] = "\r\033[K";
+
+// Shared with the signal handlers: whether a progress line is on standard error, and whether
+// the terminal's width has changed since it was read.
+std::atomic<bool> line_shown{false};
+std::atomic<bool> width_changed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void NoteWidthChange(int /*signal*/) {
+  width_changed.store(true, std::memory_order_relaxed);
+}
+
+extern "C" void ClearLineAndEnd(int signal) {
+  if (line_shown.load(std::memory_order_relaxed)) {
+    [[maybe_unused]] const ssize_t written =
+        write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 }  // namespace
 
@@ -40,9 +64,30 @@ std::string DurationText(const RoundedDuration& duration) {
   return std::to_string(duration.amount) + unit;
 }
 
-TerminalProgress::TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms)
+int TerminalWidth(int fd) {
+  winsize size{};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+void InstallTerminalSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  // Writes under way go on after a resize instead of failing with EINTR.
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = NoteWidthChange;
+  sigaction(SIGWINCH, &action, nullptr);
+  action.sa_flags = 0;
+  action.sa_handler = ClearLineAndEnd;
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) sigaction(ending, &action, nullptr);
+}
+
+TerminalProgress::TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms,
+                                   int width_fd)
     : terminal_(terminal),
       estimated_terms_(std::max<std::uint64_t>(estimated_terms, 1)),
+      width_fd_(width_fd),
+      width_(TerminalWidth(width_fd)),
       start_(Clock::now()),
       next_update_(start_ + kQuietStart) {}
 
@@ -51,21 +96,25 @@ bool TerminalProgress::KeepGoing(std::uint64_t terms) {
   const Clock::time_point now = Clock::now();
   if (now < next_update_) return true;
   next_update_ = now + kUpdateInterval;
-  const int percent = PercentDone(terms, estimated_terms_);
+  if (width_changed.exchange(false, std::memory_order_relaxed)) width_ = TerminalWidth(width_fd_);
   const std::chrono::duration<double> elapsed = now - start_;
-  const std::optional<RoundedDuration> left = TimeLeft(terms, estimated_terms_, elapsed.count());
+  const std::optional<RoundedDuration> left =
+      time_left_.Update(terms, estimated_terms_, elapsed.count());
+  std::string text = "vadevuz-calc: " + std::to_string(PercentDone(terms, estimated_terms_)) +
+                     "% of about " + std::to_string(estimated_terms_) + " terms";
+  if (left) text += ", about " + DurationText(*left) + " left";
+  // The last column stays free: a terminal that wraps there would move the next rewrite down.
+  if (width_ > 0) text.resize(std::min<std::size_t>(text.size(), width_ - 1));
   // The text is rewritten in place; the rest of the line is cleared, as it may get shorter.
-  terminal_ << "\rvadevuz-calc: " << percent << "% of about " << estimated_terms_ << " terms";
-  if (left) terminal_ << ", about " << DurationText(*left) << " left";
-  terminal_ << "\033[K" << std::flush;
-  shown_ = true;
+  line_shown.store(true, std::memory_order_relaxed);
+  terminal_ << '\r' << text << "\033[K" << std::flush;
   return true;
 }
 
 void TerminalProgress::Clear() {
-  if (!shown_) return;
-  terminal_ << "\r\033[K" << std::flush;
-  shown_ = false;
+  if (!line_shown.load(std::memory_order_relaxed)) return;
+  terminal_ << kClearLine << std::flush;
+  line_shown.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace vadevuz

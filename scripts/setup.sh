@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing: the window's
+# (scripts/setup_run.sh) and the tests' and tools' below.
 set -euo pipefail
+source "$(dirname "$0")/setup_run.sh"
 
-packages=(
-  # build
-  cmake ninja-build g++ pkg-config
-  # exact integers for the limit of the series
-  libgmp-dev
-  # the window
-  qt6-base-dev libgl-dev fonts-liberation2 qt6-translations-l10n
+test_packages=(
   # tests and benchmark
   googletest libgtest-dev libbenchmark-dev locales
   # packaging and its tests
@@ -25,31 +21,17 @@ packages=(
   emscripten nodejs xz-utils
 )
 # The arm64 libraries of the cross build, beside the host's (multiarch).
-arm64_packages=(libc6:arm64 libgmp-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64)
+arm64_packages=(libc6:arm64 libgmp-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libxcb1-dev:arm64
+                libgtest-dev:arm64)
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-
-if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+mapfile -t missing < <(missing_packages "${run_packages[@]}" "${test_packages[@]}")
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64
   missing+=("${arm64_packages[@]}")
 else
-  for package in "${arm64_packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
-    fi
-  done
+  mapfile -t -O "${#missing[@]}" missing < <(missing_packages "${arm64_packages[@]}")
 fi
 
 # Installing arm64 packages runs their triggers on this host, where some print
 # "Exec format error" (glib, gdk-pixbuf): harmless, the cross build only links against them.
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages "${missing[@]}"

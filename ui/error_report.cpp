@@ -76,12 +76,15 @@ QMessageBox* NewCriticalBox(const QString& title, QWidget* owner) {
 }
 
 // Shows `box` with `text` until it is closed or its loop ends otherwise (a quit ends every
-// loop), and hides it then; the box may be deleted meanwhile.
+// loop); then it is hidden and its text emptied, so that a closed box kept for reuse holds no
+// old message where a screen reader might find it. The box may be deleted meanwhile.
 void ShowText(QMessageBox& box, const QString& text) {
   const QPointer<QMessageBox> shown = &box;
   box.setText(text);
   box.exec();
-  if (shown) shown->hide();
+  if (!shown) return;
+  shown->hide();
+  shown->setText(QString());
 }
 
 // Shows a new critical box until it is closed, then deletes it (unless its owner went first

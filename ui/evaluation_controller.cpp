@@ -30,6 +30,8 @@ void EvaluationController::Calculate() {
   const bool reveal = show_pending_;
   Discard();
   Describe({});
+  // The dropped evaluation's progress goes at once, not when the new one first reports.
+  if (dropped) WriteResult(QLatin1String(kInterruptedText));
   LineEditField q(q_);
   LineEditField k(k_);
   LineEditField result_field(result_);
@@ -39,11 +41,8 @@ void EvaluationController::Calculate() {
   try {
     input = PrepareCalculation({q, k, result});
   } catch (...) {
-    // The dropped evaluation's progress must not stay in the field with nothing running.
-    if (dropped) {
-      WriteResult(QLatin1String(kInterruptedText));
-      Reveal(reveal);
-    }
+    // A field the dropped evaluation still owed a show says that it was interrupted.
+    if (dropped) Reveal(reveal);
     throw;
   }
   Start(input);
@@ -83,6 +82,7 @@ void EvaluationController::Start(const SeriesInput& input) {
     }
   };
   delivery_ = delivery;
+  time_left_ = {};
   elapsed_.start();
   progress_timer_.start(kProgressDelayMs);
   try {
@@ -139,7 +139,7 @@ void EvaluationController::ShowProgress() {
   const std::uint64_t estimate = evaluation_->EstimatedTerms();
   const double seconds = static_cast<double>(elapsed_.nsecsElapsed()) / 1e9;
   WriteResult(QString::fromStdString(
-      ProgressText(PercentDone(done, estimate), TimeLeft(done, estimate, seconds))));
+      ProgressText(PercentDone(done, estimate), time_left_.Update(done, estimate, seconds))));
   Reveal(std::exchange(show_pending_, false));
 }
 

@@ -4,10 +4,11 @@
 // window's thread.
 //
 // While an evaluation runs, the result field shows nothing new for 200 ms; then it shows
-// "Calcolo in corso... N%", from about a second on with the time left, and the pointer is the
-// busy one. A result field that was hidden is shown only with a new text (the result, the
-// progress, or the interruption), never with the previous result. Interrupting stops the worker
-// and says so in the result field; a dropped evaluation's outcome is never written.
+// "Calcolo in corso... N%", from about a second on with the time left (SteadyTimeLeft: it does
+// not go back up on the noise of the rate), and the pointer is the busy one. A result field that
+// was hidden is shown only with a new text (the result, the progress, or the interruption), never
+// with the previous result. Interrupting stops the worker and says so in the result field; a
+// dropped evaluation's outcome is never written.
 //
 // Beside a result, the result field's tooltip and accessible description give the exact value
 // of the whole series for the evaluated input and, on a second line, how many significant
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include "series/evaluation/background_evaluation.h"
+#include "series/evaluation/steady_time_left.h"
 
 namespace vadevuz {
 
@@ -37,10 +39,9 @@ class EvaluationController final : public QObject {
   EvaluationController(const EvaluationController&) = delete;
   EvaluationController& operator=(const EvaluationController&) = delete;
 
-  // The calculation command on the fields as they stand: a running evaluation is dropped, the
-  // texts are normalised and read (raising EConvertError as the command does) and the new
-  // evaluation starts. When a reading fails after a running evaluation was dropped, the result
-  // field says that it was interrupted.
+  // The calculation command on the fields as they stand: a running evaluation is dropped (the
+  // result field says at once that it was interrupted), the texts are normalised and read
+  // (raising EConvertError as the command does) and the new evaluation starts.
   void Calculate();
 
   // Stops a running evaluation; the result field says so and is shown. Nothing without one.
@@ -86,6 +87,7 @@ class EvaluationController final : public QObject {
   std::shared_ptr<Delivery> delivery_;  // the running evaluation's
   bool show_pending_ = false;           // the command showed a hidden result field
   QElapsedTimer elapsed_;
+  SteadyTimeLeft time_left_;  // the running evaluation's
   QTimer progress_timer_;
   bool busy_pointer_ = false;
 };

@@ -60,6 +60,10 @@ class SunkenFieldStyle final : public QProxyStyle {
   }
 };
 
+// Keys held with these are commands, never text (AltGr, which types text, is not among them).
+constexpr Qt::KeyboardModifiers kCommandModifiers =
+    Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier;
+
 // `text` up to its first CR or LF.
 QString FirstLine(const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -101,6 +105,13 @@ void TFieldEdit::keyPressEvent(QKeyEvent* event) {
                          event->modifiers(), event->text(), event->isAutoRepeat(),
                          static_cast<quint16>(event->count()));
       QLineEdit::keyPressEvent(&as_arrow);
+    } else if ((event->modifiers() & kCommandModifiers) && !event->text().isEmpty()) {
+      // QLineEdit inserts the text of any key it has no shortcut for, Alt+C's "c" too. The
+      // same key without its text keeps the editing shortcuts, which go by key and modifiers.
+      QKeyEvent without_text(event->type(), key, event->modifiers(), event->nativeScanCode(),
+                             event->nativeVirtualKey(), event->nativeModifiers(), QString(),
+                             event->isAutoRepeat(), static_cast<quint16>(event->count()));
+      QLineEdit::keyPressEvent(&without_text);
     } else {
       QLineEdit::keyPressEvent(event);
     }

@@ -12,6 +12,8 @@ namespace vadevuz {
 //   at 32 767 characters).
 // - Up and Down move the caret as Left and Right do, Shift extending the selection the same
 //   way; with Ctrl they move by words, as Ctrl+Left and Ctrl+Right.
+// - A key held with Alt, Ctrl or Meta inserts nothing; the editing shortcuts (Ctrl+C, Ctrl+V,
+//   Ctrl+Z, Ctrl+A, Ctrl+Left...) do what they do in a QLineEdit.
 // - Every key pressed in the field ends there: none goes on to the scroll area around the
 //   window's controls, which would scroll the window. The wheel still scrolls it.
 // - A text pasted (the paste keys, the context menu, the middle button's selection) or dropped

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "ui/error_report.h"
 #include "ui/field_edit.h"
 #include "ui/layout_font.h"
+#include "ui/window_placement.h"
 
 namespace vadevuz {
 namespace {
@@ -158,8 +160,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), scroll_area_(new QScrollArea(
   Edit2 = MakeField(surface, "Edit2", QStringLiteral("k"), 144, 224, 73, clSilver, clRed);
   Edit3 = MakeField(surface, "Edit3", QStringLiteral("S(k)"), 176, 264, 281, clLime, clBlue);
   Label1 = MakeLabel(surface, "Label1", 120, 192, QStringLiteral("q="), clAqua, clRed, 19, Bold);
-  Label7 = MakeLabel(surface, "Label7", 208, 0, QStringLiteral("Programma di Marta Ferri"), clAqua,
-                     clBlack, 19, Bold);
+  Label7 = MakeLabel(surface, "Label7", 208, 0,
+                     QStringLiteral("Programma degli sviluppatori di Vadevuz"), clAqua, clBlack, 19,
+                     Bold);
   Label8 = MakeLabel(surface, "Label8", 48, 32,
                      QStringLiteral("Vadevuz della serie S(k)=Som(n=1..Infinito)[n^k.q^(n-1)]"),
                      clAqua, clNavy, 19, Bold);
@@ -229,13 +232,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // The frame's extents are known once the window manager has framed the window, at the latest
-// when the window is first exposed: from then the outer rectangle is put where it belongs.
+// when the window is first exposed: from then the outer rectangle is put where it belongs, or
+// as near as the screen allows.
 void TForm1::PlaceOuterFrame() {
+  QWindow* window = windowHandle();
   frame_placed_ = true;
-  windowHandle()->removeEventFilter(this);
-  const QMargins frame = windowHandle()->frameMargins();
-  resize(kOuterSize.shrunkBy(frame));
-  move(kOuterPosition);
+  window->removeEventFilter(this);
+  const QMargins frame = window->frameMargins();
+  // The frame in device pixels: as the window manager announces it, else Qt's logical margins
+  // scaled back (which may be a pixel off at fractional scales).
+  const qreal ratio = window->devicePixelRatio();
+  const QMargins device_frame = AnnouncedFrameExtents(*window).value_or(
+      QMargins(qRound(frame.left() * ratio), qRound(frame.top() * ratio),
+               qRound(frame.right() * ratio), qRound(frame.bottom() * ratio)));
+  const QSize client = ClientSize(kOuterSize, device_frame);
+  resize(client);
+  const QRect outer(kOuterPosition, client.grownBy(frame));
+  move(window->screen() != nullptr ? FramePosition(outer, window->screen()->availableGeometry())
+                                   : kOuterPosition);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

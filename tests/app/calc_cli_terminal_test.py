@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """vadevuz-calc on a terminal: a progress line with the time left on standard error during a
 long summation, the same standard output as without a terminal, none of it when standard error
-is not a terminal, and Ctrl+C (SIGINT) ends it as usual.
+is not a terminal, never wider than the terminal (resized too), cleared at every end, and
+Ctrl+C (SIGINT) ends it as usual.
 
     calc_cli_terminal_test.py PATH-TO-vadevuz-calc
 """
+import fcntl
 import os
 import pty
+import select
+import struct
+import termios
 import signal
 import subprocess
 import sys
@@ -21,6 +26,28 @@ LONG = ["--separator=,", "0,9999995", "10"]
 ENDLESS = ["--separator=,", "--full", "0,99999999", "10"]
 # Past the quiet first second, after which a terminal would show the progress line.
 PAST_QUIET_START = 1.6
+
+
+def set_width(fd, columns):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+
+def read_ready(fd, wait):
+    """What the terminal's other side has received within `wait` seconds."""
+    data = b""
+    while select.select([fd], [], [], wait)[0]:
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            break
+        data += chunk
+        wait = 0.05
+    return data
+
+
+def rewrites(shown):
+    """The texts of the progress line's rewrites: each starts at a carriage return and ends by
+    clearing the rest of the line."""
+    return [part.removesuffix(b"\x1b[K") for part in shown.split(b"\r")[1:]]
 
 
 def read_all(fd):
@@ -79,6 +106,53 @@ class TerminalProgressTest(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 5)
         # It was running long enough to show the line: the run without a terminal was too.
         self.assertIn(b"% of about ", shown)
+
+    def test_never_wider_than_the_terminal(self):
+        master, slave = pty.openpty()
+        set_width(slave, 40)
+        process = subprocess.Popen([CALC] + ENDLESS, stdout=subprocess.DEVNULL, stderr=slave)
+        at_forty = read_ready(master, PAST_QUIET_START + 0.5)
+        set_width(slave, 1)
+        process.send_signal(signal.SIGWINCH)  # the pty is not its controlling terminal
+        read_ready(master, 0.3)  # a rewrite may have been under way
+        at_one = read_ready(master, 0.5)
+        set_width(slave, 40)
+        process.send_signal(signal.SIGWINCH)
+        read_ready(master, 0.3)
+        again = read_ready(master, 0.5)
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=10)
+        os.close(slave)
+        end = read_all(master)
+        os.close(master)
+        self.assertEqual(process.returncode, -signal.SIGTERM)
+        self.assertTrue(rewrites(at_forty), at_forty)
+        for text in rewrites(at_forty) + rewrites(again):
+            self.assertRegex(text, rb"^vadevuz-calc: \d+% of about")
+            self.assertLessEqual(len(text), 39, text)
+        self.assertIn(39, [len(text) for text in rewrites(at_forty)])
+        # One column: nothing fits beside the column kept free.
+        self.assertTrue(rewrites(at_one), at_one)
+        self.assertEqual(set(rewrites(at_one)), {b""})
+        self.assertTrue(rewrites(again), again)
+        self.assertTrue((again + end).endswith(b"\r\x1b[K"), end[-40:])
+
+    def test_cleared_at_every_end(self):
+        for ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=ending.name):
+                master, slave = pty.openpty()
+                set_width(slave, 40)
+                process = subprocess.Popen([CALC] + ENDLESS, stdout=subprocess.DEVNULL,
+                                           stderr=slave)
+                shown = read_ready(master, PAST_QUIET_START)
+                process.send_signal(ending)
+                process.wait(timeout=10)
+                os.close(slave)
+                shown += read_all(master)
+                os.close(master)
+                self.assertEqual(process.returncode, -ending)
+                self.assertIn(b"% of about", shown)
+                self.assertTrue(shown.endswith(b"\r\x1b[K"), shown[-40:])
 
 
 if __name__ == "__main__":

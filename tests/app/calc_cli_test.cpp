@@ -200,22 +200,34 @@ TEST(CalcCliTest, BatchLines) {
   EXPECT_EQ(traced.out, traced_expected);
 }
 
+// One line says what was wrong, a second where to read more; no usage text.
 TEST(CalcCliTest, UsageErrors) {
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{},
-                                             {"1"},
-                                             {"1", "2", "3"},
-                                             {"--bogus", "1", "2"},
-                                             {"--separator=", "1", "2"},
-                                             {"--separator=ab", "1", "2"},
-                                             {"--batch", "1"}}) {
-    const CliRun run = Cli(args);
-    EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("Usage: vadevuz-calc"), std::string::npos);
+  constexpr auto kHint = "Try 'vadevuz-calc --help' for more information.\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{}, "expected two operands, got 0"},
+      {{"1"}, "expected two operands, got 1"},
+      {{"1", "2", "3"}, "expected two operands, got 3"},
+      {{"--trace", "--", "--x", "2", "3"}, "expected two operands, got 3"},
+      {{"--bogus", "1", "2"}, "unknown option '--bogus'"},
+      {{"1", "2", "--x"}, "unknown option '--x'"},
+      {{"--Help"}, "unknown option '--Help'"},
+      {{"--separator=", "1", "2"}, "--separator takes one character, got ''"},
+      {{"--separator=ab", "1", "2"}, "--separator takes one character, got 'ab'"},
+      {{"--batch", "1"}, "--batch takes no operands, got 1"},
+      {{"--batch", "1", "2"}, "--batch takes no operands, got 2"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.code, 2) << c.reason;
+    EXPECT_EQ(run.out, "") << c.reason;
+    EXPECT_EQ(run.err, std::string("vadevuz-calc: ") + c.reason + "\n" + kHint);
   }
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("Usage: vadevuz-calc"), std::string::npos);
   EXPECT_NE(help.out.find("--batch"), std::string::npos);
 }
 
@@ -276,7 +288,8 @@ TEST(CalcCliTest, UnsafeSeparatorsAreRefused) {
                               0),
                 0u)
           << run.err;
-      EXPECT_NE(run.err.find("Usage: vadevuz-calc"), std::string::npos);
+      EXPECT_NE(run.err.find("\nTry 'vadevuz-calc --help' for more information.\n"),
+                std::string::npos);
     }
   }
   for (const char separator : {',', '.', '/', '_', 'x', 'D', '\'', '\xA0'}) {

@@ -203,6 +203,30 @@ def toolkit_options_ignored(session, executable, env):
     program.wait_exit("Esci, with Qt's options on the command line")
 
 
+def scaled_screens(executable):
+    """At QT_SCALE_FACTOR 1.5 and 2 on a 1280 by 1024 screen the whole frame is on the screen
+    and the client area is as high as at 1 in logical pixels."""
+    for scale in (1.5, 2.0):
+        with XSession(screen="1280x1024x24") as session:
+            env = dict(session.env, LC_ALL="C.UTF-8", QT_SCALE_FACTOR=str(scale))
+            process = session.start([executable], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            window = session.wait_window(WINDOW_TITLE)
+
+            def placed():
+                x, y, width, height = session.outer_geometry(window)
+                return x + width <= 1280 and y + height <= 1024 and x >= 0 and y >= 0
+
+            wait_for(placed, 5, f"the whole frame on the screen at scale {scale}")
+            client = session.x.create_resource_object("window", window).get_geometry()
+            expected = (OUTER[3] - 25) * scale  # openbox's frame: 20 above, 5 below
+            check(abs(client.height - expected) <= 1,
+                  f"at scale {scale} the client area is {client.height} device pixels high, "
+                  f"not {expected}")
+            process.terminate()
+            process.wait(timeout=10)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("vadevuz")
@@ -215,6 +239,7 @@ def main():
     executable = os.path.abspath(args.vadevuz)
 
     without_display(executable)
+    scaled_screens(executable)
 
     with XSession() as session:
         point_locale = dict(session.env, LC_ALL="C.UTF-8")
@@ -236,6 +261,10 @@ def main():
         session.xdotool("type", "--delay", "15", "3")
         program.click(CALCOLA)
         check(program.read(EDIT3) == "S(k)= 52", "q 0.5, k 3 gives S(k)= 52")
+        # Alt with a letter is no text: the q field keeps what it had.
+        program.click(EDIT1)
+        session.xdotool("key", "End", "alt+c", "alt+x")
+        check(program.read(EDIT1) == "0.5", "Alt+C and Alt+X type nothing into the q field")
 
         x0, y0 = program.origin
         check(session.pixel(x0 + 2, y0 + 2) == WORKSPACE, "the workspace colour around the controls")

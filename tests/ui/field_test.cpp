@@ -54,6 +54,8 @@ class FieldTest : public testing::WindowSuite {
  private slots:
   void upDownMoveTheCaret_data();
   void upDownMoveTheCaret();
+  void commandKeysInsertNothing_data();
+  void commandKeysInsertNothing();
   void noKeyScrollsTheWindow();
   void longTexts_data();
   void longTexts();
@@ -116,6 +118,55 @@ void FieldTest::upDownMoveTheCaret() {
   const auto by_arrow = press(form_->Edit2, key == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right);
   QCOMPARE(by_arrow.first, caret);
   QCOMPARE(by_arrow.second, selected);
+}
+
+void FieldTest::commandKeysInsertNothing_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("text");  // as the platform delivers it with the key
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("after");
+  QTest::addColumn<QString>("selected");
+  const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
+            alt = Qt::AltModifier, meta = Qt::MetaModifier, keypad = Qt::KeypadModifier;
+  // clang-format off
+  QTest::newRow("plain_letter") << int(Qt::Key_C) << "c" << none << "3c" << "";
+  QTest::newRow("shift_letter") << int(Qt::Key_C) << "C" << shift << "3C" << "";
+  QTest::newRow("keypad_digit") << int(Qt::Key_5) << "5" << keypad << "35" << "";
+  QTest::newRow("alt_c") << int(Qt::Key_C) << "c" << alt << "3" << "";
+  QTest::newRow("alt_x") << int(Qt::Key_X) << "x" << alt << "3" << "";
+  QTest::newRow("alt_shift_c") << int(Qt::Key_C) << "C" << (alt | shift) << "3" << "";
+  QTest::newRow("alt_digit") << int(Qt::Key_7) << "7" << alt << "3" << "";
+  QTest::newRow("alt_comma") << int(Qt::Key_Comma) << "," << alt << "3" << "";
+  QTest::newRow("ctrl_q") << int(Qt::Key_Q) << "q" << ctrl << "3" << "";
+  QTest::newRow("ctrl_alt_c") << int(Qt::Key_C) << "c" << (ctrl | alt) << "3" << "";
+  QTest::newRow("meta_c") << int(Qt::Key_C) << "c" << meta << "3" << "";
+  QTest::newRow("meta_digit") << int(Qt::Key_1) << "1" << meta << "3" << "";
+  // The editing shortcuts stay.
+  QTest::newRow("ctrl_a_selects_all") << int(Qt::Key_A) << "\x01" << ctrl << "3" << "3";
+  QTest::newRow("ctrl_v_pastes") << int(Qt::Key_V) << "\x16" << ctrl << "39" << "";
+  QTest::newRow("ctrl_backspace_deletes_a_word") << int(Qt::Key_Backspace) << "\b" << ctrl << ""
+                                                 << "";
+  QTest::newRow("ctrl_left_moves_by_word") << int(Qt::Key_Left) << "" << (ctrl | shift) << "3"
+                                           << "3";
+  // clang-format on
+}
+
+// A key held with Alt, Ctrl or Meta types nothing into any of the three fields; an editing
+// shortcut still does its work.
+void FieldTest::commandKeysInsertNothing() {
+  QFETCH(int, key);
+  QFETCH(QString, text);
+  QFETCH(int, modifiers);
+  QGuiApplication::clipboard()->setText(QStringLiteral("9"));
+  for (QLineEdit* field : {form_->Edit1, form_->Edit2, form_->Edit3}) {
+    field->setText(QStringLiteral("3"));
+    field->show();  // a change of q or k hides the result field
+    field->setFocus(Qt::OtherFocusReason);
+    field->setCursorPosition(1);
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    QTEST(field->text(), "after");
+    QTEST(field->selectedText(), "selected");
+  }
 }
 
 void FieldTest::noKeyScrollsTheWindow() {

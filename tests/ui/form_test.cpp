@@ -1,6 +1,7 @@
 // The window: layout, start state, bindings, keys and focus, the error box.
 
 #include <QAccessible>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -77,7 +78,19 @@ class FormTest : public testing::WindowSuite {
 
 void FormTest::windowFrame() {
   QCOMPARE(form_->windowTitle(), QStringLiteral("Serie S(k)"));
-  QTRY_COMPARE(form_->frameGeometry(), QRect(225, 110, 604, 437));
+  // At 225,110 where the screen's available area holds the whole frame; elsewhere moved onto
+  // that area, never resized.
+  const QRect wanted(225, 110, 604, 437);
+  const QRect available = form_->screen()->availableGeometry();
+  if (available.contains(wanted)) {
+    QTRY_COMPARE(form_->frameGeometry(), wanted);
+  } else {
+    QTRY_VERIFY2(available.contains(form_->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2")
+                                .arg(form_->frameGeometry().x())
+                                .arg(form_->frameGeometry().y())));
+    QCOMPARE(form_->frameGeometry().size(), wanted.size());
+  }
   QCOMPARE(form_->windowState(), Qt::WindowNoState);
   QVERIFY(!form_->windowIcon().isNull());
   QCOMPARE(form_->font().pixelSize(), 11);

@@ -27,6 +27,8 @@ class FrameTest : public QObject {
   void errorBox_data();
   void errorBox();
   void errorBoxGivesBackTheActiveWindow();
+  void errorBoxBelongsToTheActiveWindow();
+  void closedErrorBoxLeavesNoTrace();
   void faultReportedAfterReset();
   void lastResortText_data();
   void lastResortText();
@@ -182,6 +184,56 @@ void FrameTest::errorBoxGivesBackTheActiveWindow() {
   QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
   QVERIFY(catcher.Seen().front().active_window != &window);
   QTRY_COMPARE(QApplication::activeWindow(), &window);
+}
+
+// The box is made a child of the window active at the report: a box made for one window is not
+// reused under another.
+void FrameTest::errorBoxBelongsToTheActiveWindow() {
+  QLabel first(QStringLiteral("first"));
+  QLabel second(QStringLiteral("second"));
+  testing::BoxCatcher catcher;
+  for (QLabel* window : {&first, &second, &first}) {
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const std::size_t before = catcher.Seen().size();
+    QTimer::singleShot(0, Guarded([] { throw EOverflow(); }));
+    QTRY_COMPARE(catcher.Seen().size(), before + 1);
+    QCOMPARE(catcher.Seen().back().parent.data(), window);
+  }
+}
+
+// Every name and value the accessibility tree below `node` holds.
+void CollectAccessibleTexts(QAccessibleInterface* node, QStringList& texts) {
+  if (node == nullptr) return;
+  texts << node->text(QAccessible::Name) << node->text(QAccessible::Value)
+        << node->text(QAccessible::Description);
+  for (int i = 0; i < node->childCount(); ++i) CollectAccessibleTexts(node->child(i), texts);
+}
+
+// After its box is closed, a screen reader going through the application finds the box hidden
+// and without its message.
+void FrameTest::closedErrorBoxLeavesNoTrace() {
+  QLabel window(QStringLiteral("the window"));
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  {
+    testing::BoxCatcher catcher;
+    for (int report = 0; report < 2; ++report) {  // the box made, then the box reused
+      QTimer::singleShot(0, Guarded([] { throw EConvertError("'0,5' is not a number"); }));
+      QTRY_COMPARE(catcher.Seen().size(), std::size_t(report + 1));
+      QCOMPARE(catcher.Seen().back().text, QStringLiteral("'0,5' is not a number."));
+      QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+      QStringList texts;
+      CollectAccessibleTexts(QAccessible::queryAccessibleInterface(qApp), texts);
+      QVERIFY2(texts.contains(QStringLiteral("the window")), qPrintable(texts.join(u'|')));
+      QVERIFY2(texts.filter(QStringLiteral("is not a number")).isEmpty(),
+               qPrintable(texts.join(u'|')));
+      for (const QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(qobject_cast<const QMessageBox*>(top) == nullptr || !top->isVisible());
+    }
+  }
 }
 
 void FrameTest::faultReportedAfterReset() {

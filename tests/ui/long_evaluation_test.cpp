@@ -120,6 +120,7 @@ class LongEvaluationTest : public testing::WindowSuite {
   void editingInterrupts_data();
   void editingInterrupts();
   void newClickStartsOver();
+  void newLongClickSaysTheOldOneWasInterrupted();
   void failedReadingAfterAnInterruption();
   void noExactValueWhileRunningOrInterrupted();
   void faultInTheWorkerIsReported();
@@ -335,11 +336,33 @@ void LongEvaluationTest::newClickStartsOver() {
   }
   const FieldLog log(*form_->Edit3);
   Click();
+  // The old progress goes with the click itself.
+  QCOMPARE(form_->Edit3->text(), QStringLiteral("Calcolo interrotto"));
   QVERIFY(testing::WaitForEvaluation(*form_));
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QTest::qWait(300);
-  QCOMPARE(log.Texts().size(), std::size_t{1});
-  QCOMPARE(log.Texts().front().text, QStringLiteral("S(k)= 52"));
+  const std::vector<FieldEvent> texts = log.Texts();
+  QCOMPARE(texts.size(), std::size_t{2});
+  QCOMPARE(texts.front().text, QStringLiteral("Calcolo interrotto"));
+  QCOMPARE(texts.back().text, QStringLiteral("S(k)= 52"));
+}
+
+// A second "Calcola" during a long sum: the old progress is replaced at once, never shown on
+// while the new sum waits for its first report.
+void LongEvaluationTest::newLongClickSaysTheOldOneWasInterrupted() {
+  Fill(kLongQ, QStringLiteral("10"));
+  Click();
+  QTRY_VERIFY_WITH_TIMEOUT(kProgress.match(form_->Edit3->text()).hasMatch(), 5000);
+  const FieldLog log(*form_->Edit3);
+  Click();
+  QCOMPARE(form_->Edit3->text(), QStringLiteral("Calcolo interrotto"));
+  QVERIFY(form_->EvaluationRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(kProgress.match(form_->Edit3->text()).hasMatch(), 5000);
+  const std::vector<FieldEvent> texts = log.Texts();
+  QVERIFY2(texts.size() >= 2, qPrintable(log.Dump()));
+  QCOMPARE(texts.front().text, QStringLiteral("Calcolo interrotto"));
+  QVERIFY2(texts[1].text.startsWith(QStringLiteral("Calcolo in corso... ")),
+           qPrintable(log.Dump()));
 }
 
 // A new "Calcola" whose reading fails drops the running evaluation: the field says it was

@@ -31,6 +31,7 @@ struct SeenBox {
   bool ok_button = false;
   Qt::WindowModality modality = Qt::NonModal;
   QWidget* active_window = nullptr;  // the active window while the box was open
+  QPointer<QWidget> parent;          // the box's parent widget
 };
 
 // While it lives, closes every message box that becomes the active modal widget (with its OK
@@ -63,6 +64,7 @@ class BoxCatcher {
     seen.ok_button = box->button(QMessageBox::Ok) != nullptr;
     seen.modality = box->windowModality();
     seen.active_window = QApplication::activeWindow();
+    seen.parent = box->parentWidget();
     seen_.push_back(seen);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
