@@ -127,6 +127,7 @@ describe("the window's layout", () => {
       }),
     );
     const expected = [
+      ["Programma degli sviluppatori di Vadevuz", 208, 0, 24],
       ["q=", 120, 192, 24], ["Vadevuz della serie S(k)=Som(n=1..Infinito)[n^k.q^(n-1)]", 48, 32, 24],
       ["Per k>0 S(k)=d/dq[q.S(k-1)]", 152, 104, 24], ["Per k=0 si ha la serie geometrica", 136, 72, 24],
       ["Attenzione, q in ]-1,1[-{0} , k in [0..10]", 96, 136, 29], ["k=", 120, 229, 24],
