@@ -348,6 +348,8 @@ function calculate() {
   const pendingBefore = running?.showPending ?? false;
   discard();
   describe("");
+  // The dropped sum's progress goes at once, not when the new sum first reports.
+  if (dropped) writeResult(runner.interruptedText);
   const calculation = { showPending: false, fieldsSeen: false };
   setRunning(calculation);
   const current = () => running === calculation;
@@ -384,11 +386,8 @@ function calculate() {
         describe(outcome.description);
         return;
       }
-      // The dropped sum's progress must not stay in the field with nothing running.
-      if (dropped && !calculation.fieldsSeen) {
-        writeResult(runner.interruptedText);
-        reveal(pendingBefore);
-      }
+      // A field the dropped sum still owed a show says that it was interrupted.
+      if (dropped && !calculation.fieldsSeen) reveal(pendingBefore);
       showError(outcome.error);
     },
     failed() {

@@ -460,15 +460,24 @@ describe("long sums in the worker", () => {
   });
 
   test("Escape, an edit, a new Calcola and Esci interrupt it at once", async () => {
-    // Notes when the page ends a worker.
-    const noteEndedWorkers = (context) => context.addInitScript(() => {
+    // Notes when the page ends a worker, and each text the page writes into the result field.
+    const noteWorkersAndTexts = (context) => context.addInitScript(() => {
       const terminate = Worker.prototype.terminate;
       Worker.prototype.terminate = function () {
         globalThis.workerEnded = performance.now();
         return terminate.call(this);
       };
+      globalThis.resultTexts = [];
+      const value = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value");
+      Object.defineProperty(HTMLInputElement.prototype, "value", {
+        ...value,
+        set(text) {
+          if (this.id === "Edit3") globalThis.resultTexts.push(text);
+          value.set.call(this, text);
+        },
+      });
     });
-    const w = await open({ setup: noteEndedWorkers });
+    const w = await open({ setup: noteWorkersAndTexts });
     const figures = {};
     await startLongSum(w, LONGER_Q);
     figures.Escape = await timeInterruption(w, () => w.page.keyboard.press("Escape"));
@@ -480,18 +489,27 @@ describe("long sums in the worker", () => {
     figures.edit = await timeInterruption(w, () => w.k.press("Backspace"));
     assert.equal(await w.result.isVisible(), false, "an edit hides the result field");
 
-    // A new "Calcola" drops the running sum: its worker is ended at the click and a fresh one
-    // takes the new sum.
+    // A new "Calcola" drops the running sum: its worker is ended at the click, its progress
+    // replaced at once by the interruption, and a fresh worker takes the new sum.
     await enter(w.k, "10");
     await startLongSum(w, LONGER_Q);
     await w.page.evaluate(() => {
       globalThis.workerEnded = null;
+      // The texts from the click on, the old sum's last progress not among them.
+      addEventListener("click", () => {
+        globalThis.resultTexts = [];
+      }, { capture: true, once: true });
     });
     figures["new Calcola"] = await timeInterruption(w, () => w.calcola.click(),
-      "globalThis.workerEnded !== null");
+      `globalThis.workerEnded !== null && document.getElementById("Edit3").value === ${
+        JSON.stringify(INTERRUPTED)}`);
     await w.page.waitForFunction(
       (pattern) => new RegExp(pattern).test(document.getElementById("Edit3").value),
       PROGRESS.source, { timeout: 5000 });
+    const texts = await w.page.evaluate(() => globalThis.resultTexts);
+    assert.equal(texts[0], INTERRUPTED, `the old progress replaced first: ${JSON.stringify(texts)}`);
+    assert.match(texts[1] ?? "", /^Calcolo in corso\.\.\. /, "then the new sum's progress");
+    assert.ok(await w.result.isVisible(), "the result field stays shown");
     await workersSettle(w.page, 1);
 
     figures.Esci = await timeInterruption(w, () => w.esci.click(),
