@@ -347,6 +347,43 @@ describe("keyboard and focus", () => {
     await closePage(w);
   });
 
+  test("Alt, Ctrl or Meta with a letter types nothing; the editing shortcuts stay", async () => {
+    const w = await open();
+    // Keys sent with their text, as a keyboard sends them: the browser would insert the text
+    // of any of these that it has no command for.
+    const cdp = await w.context.newCDPSession(w.page);
+    const kModifiers = { Alt: 1, Control: 2, Meta: 4 };
+    const press = async (modifier, letter) => {
+      const key = { modifiers: kModifiers[modifier] ?? 0, key: letter, text: letter,
+        unmodifiedText: letter, code: `Key${letter.toUpperCase()}`,
+        windowsVirtualKeyCode: letter.toUpperCase().charCodeAt(0) };
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+    };
+    for (const field of [w.q, w.k, w.result]) {
+      await enter(w.q, "0.5");
+      await enter(w.k, "3");
+      await calculate(w);
+      await field.click();
+      await field.press("End");
+      const before = await field.inputValue();
+      for (const [modifier, letter] of [["Alt", "c"], ["Alt", "x"], ["Control", "b"], ["Meta", "k"]]) {
+        await press(modifier, letter);
+        assert.equal(await field.inputValue(), before, `${modifier}+${letter} in ${before}`);
+      }
+      await press("", "7");
+      assert.equal(await field.inputValue(), `${before}7`, "a key without them types");
+      await press("Control", "a");
+      await press("Control", "x");
+      assert.equal(await field.inputValue(), "", "Ctrl+A and Ctrl+X cut the whole text");
+      await press("Control", "v");
+      assert.equal(await field.inputValue(), `${before}7`, "Ctrl+V pastes it back");
+      await press("Control", "z");
+      assert.equal(await field.inputValue(), "", "Ctrl+Z undoes the paste");
+    }
+    await closePage(w);
+  });
+
   test("Up and Down move the caret as Left and Right, with Shift and Ctrl", async () => {
     const w = await open();
     await enter(w.q, "ab cd");
