@@ -84,10 +84,35 @@ function firstLine(text) {
 }
 
 // Inserts `text` in place of the selection as typing does: one change, undoable.
+let insertingOwnText = false;
 function insertText(field, text) {
   if (text === "" && field.selectionStart === field.selectionEnd) return;
-  if (text === "") document.execCommand("delete");
-  else document.execCommand("insertText", false, text);
+  insertingOwnText = true;
+  try {
+    if (text === "") document.execCommand("delete");
+    else document.execCommand("insertText", false, text);
+  } finally {
+    insertingOwnText = false;
+  }
+}
+
+// A key held with Alt, Ctrl or Meta is a command, never text: the text it would type is
+// refused, its editing shortcut (copy, paste, cut, undo, select all...) is kept. AltGr types
+// text. The key's text comes in the same task as its keydown.
+let commandKeyDown = false;
+function noteCommandKey(event) {
+  commandKeyDown = (event.altKey || event.ctrlKey || event.metaKey) &&
+    !event.getModifierState("AltGraph");
+  if (commandKeyDown) {
+    setTimeout(() => {
+      commandKeyDown = false;
+    });
+  }
+}
+function refuseCommandText(event) {
+  if (commandKeyDown && !insertingOwnText && event.inputType === "insertText") {
+    event.preventDefault();
+  }
 }
 
 // The caret position nearest to the horizontal position `x` (client pixels) in `field`.
@@ -161,7 +186,9 @@ for (const field of fields) {
     field.setSelectionRange(at, at);
     insertText(field, line);
   });
+  field.addEventListener("beforeinput", refuseCommandText);
   field.addEventListener("keydown", (event) => {
+    noteCommandKey(event);
     if (event.key === "ArrowUp" || event.key === "ArrowDown") {
       event.preventDefault();
       arrowInField(field, event);
@@ -348,6 +375,8 @@ function calculate() {
   const pendingBefore = running?.showPending ?? false;
   discard();
   describe("");
+  // The dropped sum's progress goes at once, not when the new sum first reports.
+  if (dropped) writeResult(runner.interruptedText);
   const calculation = { showPending: false, fieldsSeen: false };
   setRunning(calculation);
   const current = () => running === calculation;
@@ -384,11 +413,8 @@ function calculate() {
         describe(outcome.description);
         return;
       }
-      // The dropped sum's progress must not stay in the field with nothing running.
-      if (dropped && !calculation.fieldsSeen) {
-        writeResult(runner.interruptedText);
-        reveal(pendingBefore);
-      }
+      // A field the dropped sum still owed a show says that it was interrupted.
+      if (dropped && !calculation.fieldsSeen) reveal(pendingBefore);
       showError(outcome.error);
     },
     failed() {

@@ -1,7 +1,10 @@
 #include "base/usable_processors.h"
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <optional>
@@ -40,7 +43,9 @@ TEST(UsableProcessorsTest, CpuMaxQuotaInProcessorsRoundedUp) {
   }
 }
 
-// The affinity mask of the calling thread bounds the count; restored afterwards.
+#ifdef __linux__
+// The affinity mask of the calling thread bounds the count; restored afterwards. (Elsewhere the
+// count is the machine's: there is no mask to follow.)
 TEST(UsableProcessorsTest, FollowsTheAffinityMask) {
   cpu_set_t saved;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
@@ -60,6 +65,7 @@ TEST(UsableProcessorsTest, FollowsTheAffinityMask) {
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   EXPECT_EQ(UsableProcessors(), all);
 }
+#endif
 
 }  // namespace
 }  // namespace vadevuz

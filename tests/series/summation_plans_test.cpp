@@ -3,7 +3,10 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+
+#ifdef __linux__
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -269,6 +272,7 @@ class ThreadCounter final : public SummationObserver {
   int seen = 0;
 };
 
+#ifdef __linux__
 // The calling thread's affinity mask, for the span of a scope: the threads it starts inherit it.
 class ScopedAffinity {
  public:
@@ -320,6 +324,7 @@ TEST_F(SummationPlansTest, FastPlanRunsOnTheProcessorsItMayUse) {
     }
   }
 }
+#endif
 
 // The sum of the terms with index up to `last`, as the specified loop forms them, and the last
 // of them.

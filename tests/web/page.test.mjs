@@ -127,6 +127,7 @@ describe("the window's layout", () => {
       }),
     );
     const expected = [
+      ["Programma degli sviluppatori di Vadevuz", 208, 0, 24],
       ["q=", 120, 192, 24], ["Vadevuz della serie S(k)=Som(n=1..Infinito)[n^k.q^(n-1)]", 48, 32, 24],
       ["Per k>0 S(k)=d/dq[q.S(k-1)]", 152, 104, 24], ["Per k=0 si ha la serie geometrica", 136, 72, 24],
       ["Attenzione, q in ]-1,1[-{0} , k in [0..10]", 96, 136, 29], ["k=", 120, 229, 24],
@@ -346,6 +347,43 @@ describe("keyboard and focus", () => {
     await closePage(w);
   });
 
+  test("Alt, Ctrl or Meta with a letter types nothing; the editing shortcuts stay", async () => {
+    const w = await open();
+    // Keys sent with their text, as a keyboard sends them: the browser would insert the text
+    // of any of these that it has no command for.
+    const cdp = await w.context.newCDPSession(w.page);
+    const kModifiers = { Alt: 1, Control: 2, Meta: 4 };
+    const press = async (modifier, letter) => {
+      const key = { modifiers: kModifiers[modifier] ?? 0, key: letter, text: letter,
+        unmodifiedText: letter, code: `Key${letter.toUpperCase()}`,
+        windowsVirtualKeyCode: letter.toUpperCase().charCodeAt(0) };
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+    };
+    for (const field of [w.q, w.k, w.result]) {
+      await enter(w.q, "0.5");
+      await enter(w.k, "3");
+      await calculate(w);
+      await field.click();
+      await field.press("End");
+      const before = await field.inputValue();
+      for (const [modifier, letter] of [["Alt", "c"], ["Alt", "x"], ["Control", "b"], ["Meta", "k"]]) {
+        await press(modifier, letter);
+        assert.equal(await field.inputValue(), before, `${modifier}+${letter} in ${before}`);
+      }
+      await press("", "7");
+      assert.equal(await field.inputValue(), `${before}7`, "a key without them types");
+      await press("Control", "a");
+      await press("Control", "x");
+      assert.equal(await field.inputValue(), "", "Ctrl+A and Ctrl+X cut the whole text");
+      await press("Control", "v");
+      assert.equal(await field.inputValue(), `${before}7`, "Ctrl+V pastes it back");
+      await press("Control", "z");
+      assert.equal(await field.inputValue(), "", "Ctrl+Z undoes the paste");
+    }
+    await closePage(w);
+  });
+
   test("Up and Down move the caret as Left and Right, with Shift and Ctrl", async () => {
     const w = await open();
     await enter(w.q, "ab cd");
@@ -459,15 +497,24 @@ describe("long sums in the worker", () => {
   });
 
   test("Escape, an edit, a new Calcola and Esci interrupt it at once", async () => {
-    // Notes when the page ends a worker.
-    const noteEndedWorkers = (context) => context.addInitScript(() => {
+    // Notes when the page ends a worker, and each text the page writes into the result field.
+    const noteWorkersAndTexts = (context) => context.addInitScript(() => {
       const terminate = Worker.prototype.terminate;
       Worker.prototype.terminate = function () {
         globalThis.workerEnded = performance.now();
         return terminate.call(this);
       };
+      globalThis.resultTexts = [];
+      const value = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value");
+      Object.defineProperty(HTMLInputElement.prototype, "value", {
+        ...value,
+        set(text) {
+          if (this.id === "Edit3") globalThis.resultTexts.push(text);
+          value.set.call(this, text);
+        },
+      });
     });
-    const w = await open({ setup: noteEndedWorkers });
+    const w = await open({ setup: noteWorkersAndTexts });
     const figures = {};
     await startLongSum(w, LONGER_Q);
     figures.Escape = await timeInterruption(w, () => w.page.keyboard.press("Escape"));
@@ -479,18 +526,27 @@ describe("long sums in the worker", () => {
     figures.edit = await timeInterruption(w, () => w.k.press("Backspace"));
     assert.equal(await w.result.isVisible(), false, "an edit hides the result field");
 
-    // A new "Calcola" drops the running sum: its worker is ended at the click and a fresh one
-    // takes the new sum.
+    // A new "Calcola" drops the running sum: its worker is ended at the click, its progress
+    // replaced at once by the interruption, and a fresh worker takes the new sum.
     await enter(w.k, "10");
     await startLongSum(w, LONGER_Q);
     await w.page.evaluate(() => {
       globalThis.workerEnded = null;
+      // The texts from the click on, the old sum's last progress not among them.
+      addEventListener("click", () => {
+        globalThis.resultTexts = [];
+      }, { capture: true, once: true });
     });
     figures["new Calcola"] = await timeInterruption(w, () => w.calcola.click(),
-      "globalThis.workerEnded !== null");
+      `globalThis.workerEnded !== null && document.getElementById("Edit3").value === ${
+        JSON.stringify(INTERRUPTED)}`);
     await w.page.waitForFunction(
       (pattern) => new RegExp(pattern).test(document.getElementById("Edit3").value),
       PROGRESS.source, { timeout: 5000 });
+    const texts = await w.page.evaluate(() => globalThis.resultTexts);
+    assert.equal(texts[0], INTERRUPTED, `the old progress replaced first: ${JSON.stringify(texts)}`);
+    assert.match(texts[1] ?? "", /^Calcolo in corso\.\.\. /, "then the new sum's progress");
+    assert.ok(await w.result.isVisible(), "the result field stays shown");
     await workersSettle(w.page, 1);
 
     figures.Esci = await timeInterruption(w, () => w.esci.click(),

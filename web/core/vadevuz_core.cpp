@@ -21,6 +21,7 @@
 #include "series/command/memory_field.h"
 #include "series/evaluation/progress.h"
 #include "series/evaluation/progress_text.h"
+#include "series/evaluation/steady_time_left.h"
 #include "series/kernel/series_sum.h"
 #include "series/kernel/term_estimate.h"
 
@@ -70,8 +71,9 @@ class ProgressReport final : public SummationObserver {
     if (now < next_update_) return true;
     next_update_ = now + kProgressInterval;
     const std::chrono::duration<double> elapsed = now - start_;
-    const std::string text = ProgressText(PercentDone(terms, estimated_terms_),
-                                          TimeLeft(terms, estimated_terms_, elapsed.count()));
+    const std::string text =
+        ProgressText(PercentDone(terms, estimated_terms_),
+                     time_left_.Update(terms, estimated_terms_, elapsed.count()));
     // The field holds what the page shows: a progress text it writes and shows.
     result_.SetText(text);
     result_.Reveal();
@@ -86,6 +88,7 @@ class ProgressReport final : public SummationObserver {
   ResultField& result_;
   Clock::time_point start_;
   Clock::time_point next_update_;
+  SteadyTimeLeft time_left_;  // keeps the time shown from wavering back up
 };
 
 // A property of a JavaScript object as a text: "" for one that is not a string.
