@@ -1,0 +1,11 @@
+# A long sum whose standard error is a pipe, not a terminal: the result on standard output and
+# nothing on standard error (the progress line is for terminals only).
+#   cmake -DCALC=<vadevuz-calc or its wrapper> -P quiet_off_terminal.cmake
+execute_process(COMMAND ${CALC} --separator=, 0,999999 10
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+if(NOT code EQUAL 0 OR NOT out MATCHES "S\\(k\\)= 3,62878367042911E72")
+  message(FATAL_ERROR "exit code ${code}, output:\n${out}\nstandard error:\n${err}")
+endif()
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "standard error is not a terminal, yet it got:\n${err}")
+endif()
