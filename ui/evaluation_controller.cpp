@@ -84,7 +84,7 @@ void EvaluationController::Start(const SeriesInput& input) {
   delivery_ = delivery;
   time_left_ = {};
   elapsed_.start();
-  progress_timer_.start(kProgressDelayMs);
+  progress_timer_.start(kProgressDelay);
   try {
     evaluation_ = std::make_unique<BackgroundEvaluation>(input, std::move(completion));
   } catch (...) {
@@ -133,7 +133,7 @@ void EvaluationController::ShowProgress() {
   if (!busy_pointer_) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     busy_pointer_ = true;
-    progress_timer_.setInterval(kProgressIntervalMs);
+    progress_timer_.setInterval(kProgressInterval);
   }
   const std::uint64_t done = evaluation_->TermsDone();
   const std::uint64_t estimate = evaluation_->EstimatedTerms();

@@ -54,10 +54,6 @@ class EvaluationController final : public QObject {
   // True from Calculate until its outcome has been handled here.
   bool Running() const { return evaluation_ != nullptr; }
 
-  // How long an evaluation runs before its progress shows, and how often it is updated then.
-  static constexpr int kProgressDelayMs = 200;
-  static constexpr int kProgressIntervalMs = 100;
-
  private:
   // Where the worker leaves its outcome. Made on this thread before the worker starts, so
   // that the worker's completion only copies into it.

@@ -1,6 +1,7 @@
 #pragma once
 // How far a long summation has come and how long it still needs: for progress reports.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,11 @@ struct RoundedDuration {
 // `seconds` rounded: whole seconds below 10 s (at least 1), tens of seconds below a minute,
 // then whole minutes, hours, days and years, two significant digits from 100 on.
 RoundedDuration RoundDuration(double seconds);
+
+// How long a summation in a window runs before its progress shows, and how often the progress
+// is updated then.
+inline constexpr std::chrono::milliseconds kProgressDelay{200};
+inline constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // Summations shorter than this never show a time left.
 inline constexpr double kTimeLeftDelaySeconds = 1.0;

@@ -30,11 +30,6 @@ namespace {
 
 using emscripten::val;
 
-// How long a summation runs before its progress shows, and how often it is updated then: the
-// window's timings.
-constexpr auto kProgressDelay = std::chrono::milliseconds(200);
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
 // The result field of a calculation: the command's view of it shows it only with its next text.
 class ResultField {
  public:
@@ -91,7 +86,6 @@ class ProgressReport final : public SummationObserver {
   SteadyTimeLeft time_left_;  // keeps the time shown from wavering back up
 };
 
-// A property of a JavaScript object as a text: "" for one that is not a string.
 // An object's property, undefined for what is no object.
 val PropertyOf(const val& object, const char* name) {
   const bool is_object = !object.isNull() && (object.typeOf().as<std::string>() == "object" ||
@@ -99,6 +93,7 @@ val PropertyOf(const val& object, const char* name) {
   return is_object ? val(object[name]) : val::undefined();
 }
 
+// A property of a JavaScript object as a text: "" for one that is not a string.
 std::string TextOf(const val& object, const char* name) {
   const val value = PropertyOf(object, name);
   return value.isString() ? value.as<std::string>() : std::string();
