@@ -21,11 +21,12 @@ struct Parts {
 // a * b for significands with their leading bit set, in [2^126, 2^128): its high and low 64
 // bits, shifted left by one, and 1 taken from `exponent`, when its top bit is clear. A branch:
 // the predictor guesses it well enough, and a guess keeps a chain of products from waiting on
-// the shift, which a select would put on the chain.
+// the shift, which a select would put on the chain. kLowHalfZero: as for WideProduct.
+template <bool kLowHalfZero = false>
 [[gnu::always_inline]] inline void NormalizedProduct(std::uint64_t a, std::uint64_t b,
                                                      std::uint64_t& high, std::uint64_t& low,
                                                      int& exponent) {
-  WideProduct(a, b, high, low);
+  WideProduct<kLowHalfZero>(a, b, high, low);
   if ((high & kLeadingBit) == 0) {
     high = (high << 1) | (low >> 63);
     low <<= 1;
@@ -37,14 +38,13 @@ struct Parts {
 constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExponentField - 1u; }
 
 // high + low / 2^64, high's leading bit set, rounded to nearest even into 64 bits: 1 added to
-// `exponent` when rounding carries out of them. Rounds half up first, by adding half to the
-// 128 bits (an add with carry), then mends the rare tie (low half exactly: the added low bits
-// are 0) and carry in branches that a chain of such steps does not wait for.
+// `exponent` when rounding carries out of them. Rounds half up first, by adding low's top bit,
+// then mends the rare tie (low half exactly) and carry in branches that a chain of such steps
+// does not wait for.
 [[gnu::always_inline]] inline std::uint64_t RoundedSignificand(std::uint64_t high,
                                                                std::uint64_t low, int& exponent) {
-  std::uint64_t rest;
-  std::uint64_t rounded = high + __builtin_add_overflow(low, kLeadingBit, &rest);
-  if (rest == 0) [[unlikely]] {
+  std::uint64_t rounded = high + (low >> 63);
+  if (low == kLeadingBit) [[unlikely]] {
     // An empty asm keeps the branch a branch: as a select, the tie's work would lengthen every
     // step of the chain.
     asm volatile("");
@@ -113,12 +113,13 @@ constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExpone
 
 // a * b rounded to nearest even, for significands with their leading bit set: the significand,
 // with what the product's size and the rounding add to `exponent` less 1 (-1 to 1), and the bits
-// rounded off or-ed into `lost`.
+// rounded off or-ed into `lost`. kLowHalfZero: as for WideProduct.
+template <bool kLowHalfZero = false>
 [[gnu::always_inline]] inline std::uint64_t MultiplyRounded(std::uint64_t a, std::uint64_t b,
                                                             int& exponent, std::uint64_t& lost) {
   std::uint64_t high;
   std::uint64_t low;
-  NormalizedProduct(a, b, high, low, exponent);
+  NormalizedProduct<kLowHalfZero>(a, b, high, low, exponent);
   lost |= low;
   return RoundedSignificand(high, low, exponent);
 }

@@ -9,11 +9,12 @@ namespace vadevuz {
 
 __extension__ typedef unsigned __int128 UInt128;  // GCC's and Clang's 128-bit integer
 
+inline constexpr std::uint64_t kHalfMask = 0xFFFFFFFF;  // the low 32 bits of a 64-bit word
+
 // The 128-bit product a * b as its high and low 64 bits, from four 32 x 32 -> 64 products: for
 // targets whose 128-bit multiplication is a library call.
 constexpr void WideProductFromHalves(std::uint64_t a, std::uint64_t b, std::uint64_t& high,
                                      std::uint64_t& low) {
-  constexpr std::uint64_t kHalfMask = 0xFFFFFFFF;
   const std::uint64_t a_low = a & kHalfMask;
   const std::uint64_t a_high = a >> 32;
   const std::uint64_t b_low = b & kHalfMask;
@@ -28,11 +29,35 @@ constexpr void WideProductFromHalves(std::uint64_t a, std::uint64_t b, std::uint
   high = high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32);
 }
 
-// The 128-bit product a * b: its high and low 64 bits.
+// The 128-bit product a * b for b whose low 32 bits are zero, from two 32 x 32 -> 64 products:
+// (a_high * 2^32 + a_low) * b_high * 2^32, whose high word cannot overflow.
+constexpr void WideProductByHighHalf(std::uint64_t a, std::uint64_t b, std::uint64_t& high,
+                                     std::uint64_t& low) {
+  const std::uint64_t b_high = b >> 32;
+  const std::uint64_t low_part = (a & kHalfMask) * b_high;
+  const std::uint64_t high_part = (a >> 32) * b_high;
+  low = low_part << 32;
+  high = high_part + (low_part >> 32);
+}
+
+#if defined(__wasm__) || defined(VADEVUZ_WIDE_PRODUCT_HALVES)
+inline constexpr bool kWideProductFromHalves = true;
+#else
+inline constexpr bool kWideProductFromHalves = false;
+#endif
+
+// The 128-bit product a * b: its high and low 64 bits. With kLowHalfZero the caller vouches
+// that b's low 32 bits are zero, which saves half of the products where they are formed from
+// halves.
+template <bool kLowHalfZero = false>
 [[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b,
                                                std::uint64_t& high, std::uint64_t& low) {
 #if defined(__wasm__) || defined(VADEVUZ_WIDE_PRODUCT_HALVES)
-  WideProductFromHalves(a, b, high, low);
+  if constexpr (kLowHalfZero) {
+    WideProductByHighHalf(a, b, high, low);
+  } else {
+    WideProductFromHalves(a, b, high, low);
+  }
 #elif defined(__x86_64__)
   // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack before
   // it splits it, on the chain of steps.

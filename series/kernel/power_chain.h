@@ -37,10 +37,12 @@ constexpr std::int32_t PowerStepsLeft(std::int32_t k, bool square) { return k - 
   return chain;
 }
 
-// One rounded step: the power times n, the bits rounded off or-ed into `lost`.
+// One rounded step: the power times n, the bits rounded off or-ed into `lost`. kNarrowIndex:
+// n < 2^32, so its significand's low 32 bits are zero.
+template <bool kNarrowIndex = false>
 [[gnu::always_inline]] inline void StepPower(PowerChain& chain, std::uint64_t& lost) {
-  chain.significand =
-      software_fpu::MultiplyRounded(chain.significand, chain.index, chain.exponent, lost);
+  chain.significand = software_fpu::MultiplyRounded<kNarrowIndex>(chain.significand, chain.index,
+                                                                  chain.exponent, lost);
 }
 
 // n^k by the steps of PowerChain: the same bits and the same flags as k - 1 operator*s

@@ -122,6 +122,33 @@ bool InLoopCase(SoftwareExtended q, SoftwareExtended threshold, int count,
   return std::int64_t{r_exponent} + std::int64_t{count} * q_scale >= 1;
 }
 
+// The terms after state.n up to index `last`, or up to the first one below the threshold (then
+// true). The powers two at a time, side by side. The second one's inexact steps count only once
+// its term is added: a run may end on the first of a pair. kNarrowIndices: every index the run
+// forms is below 2^32, so both the exact square and the narrow product hold for each.
+template <std::int32_t k, bool kSigned, bool kNarrowIndices>
+[[gnu::always_inline]] inline bool AddTermPairs(const RunConstants& constants, std::uint64_t last,
+                                                RunState& state) {
+  bool small = false;
+  while (state.n < last && !small) {
+    const bool square = k > 1 && (kNarrowIndices || state.n + 2 <= 0xFFFFFFFF);
+    PowerChain first = StartPower(state.n + 1, k, square);
+    PowerChain second = StartPower(state.n + 2, k, square);
+    std::uint64_t second_lost = 0;
+#pragma GCC unroll 10
+    for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) {
+      StepPower<kNarrowIndices>(first, state.lost);
+      StepPower<kNarrowIndices>(second, second_lost);
+    }
+    small = AddTerm<kSigned>(constants, first.significand, first.exponent, state);
+    if (!small && state.n < last) {
+      state.lost |= second_lost;
+      small = AddTerm<kSigned>(constants, second.significand, second.exponent, state);
+    }
+  }
+  return small;
+}
+
 }  // namespace
 
 // The run for one k, a constant (the steps of n^k unrolled), with signs (kSigned) or with q, the
@@ -134,26 +161,12 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
   const RunConstants constants{q.Significand(), (q.SignExponent() & kExponentField) - kExponentBias,
                                signbit(q), MagnitudeKey(PartsOf(threshold))};
   RunState state{run.n, PartsOf(run.r), PartsOf(run.sum), Parts{false, 0, 0}};
-  // The powers two at a time, side by side. The second one's inexact steps count only once its
-  // term is added: a run may end on the first of a pair.
   const std::uint64_t last = state.n + static_cast<std::uint64_t>(count);
-  bool small = false;
-  while (state.n < last && !small) {
-    const bool square = k > 1 && state.n + 2 <= 0xFFFFFFFF;
-    PowerChain first = StartPower(state.n + 1, k, square);
-    PowerChain second = StartPower(state.n + 2, k, square);
-    std::uint64_t second_lost = 0;
-#pragma GCC unroll 10
-    for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) {
-      StepPower(first, state.lost);
-      StepPower(second, second_lost);
-    }
-    small = AddTerm<kSigned>(constants, first.significand, first.exponent, state);
-    if (!small && state.n < last) {
-      state.lost |= second_lost;
-      small = AddTerm<kSigned>(constants, second.significand, second.exponent, state);
-    }
-  }
+  // A pair's second index is at most last + 1. Only the products from 32-bit halves gain from
+  // knowing the indices narrow; elsewhere one loop serves every run.
+  const bool small = kWideProductFromHalves && last + 1 <= 0xFFFFFFFF
+                         ? AddTermPairs<k, kSigned, kWideProductFromHalves>(constants, last, state)
+                         : AddTermPairs<k, kSigned, false>(constants, last, state);
   if (state.left_case) return std::nullopt;
   if (state.lost != 0) software_fpu::RaiseOnce(software_fpu::kPrecisionFlag);
   run = {state.n, Packed(state.r), Packed(state.sum), Packed(state.t)};

@@ -1,5 +1,6 @@
-// The 64 x 64 -> 128 product (the form this build selects, and the one from 32-bit halves)
-// against the compiler's 128-bit multiplication, and the sticky right shift.
+// The 64 x 64 -> 128 product (the form this build selects, the one from 32-bit halves and the one
+// for a multiplier whose low half is zero) against the compiler's 128-bit multiplication, and the
+// sticky right shift.
 
 #include "base/wide_integer.h"
 
@@ -48,12 +49,25 @@ void ExpectProductsMatch(std::uint64_t a, std::uint64_t b) {
   WideProductFromHalves(a, b, high, low);
   EXPECT_EQ(high, expected_high) << "halves: " << std::hex << a << " * " << b;
   EXPECT_EQ(low, expected_low) << "halves: " << std::hex << a << " * " << b;
+  if ((b & kHalfMask) != 0) return;
+  WideProductByHighHalf(a, b, high, low);
+  EXPECT_EQ(high, expected_high) << "high half: " << std::hex << a << " * " << b;
+  EXPECT_EQ(low, expected_low) << "high half: " << std::hex << a << " * " << b;
+  WideProduct<true>(a, b, high, low);
+  EXPECT_EQ(high, expected_high) << "narrow: " << std::hex << a << " * " << b;
+  EXPECT_EQ(low, expected_low) << "narrow: " << std::hex << a << " * " << b;
+}
+
+// Each pair as it is and with b's low half cleared, for the products that skip that half.
+void ExpectProductsMatchWithNarrow(std::uint64_t a, std::uint64_t b) {
+  ExpectProductsMatch(a, b);
+  ExpectProductsMatch(a, b & ~kHalfMask);
 }
 
 TEST(WideIntegerTest, ProductOfEdgeOperands) {
   const std::vector<std::uint64_t> operands = EdgeOperands();
   for (const std::uint64_t a : operands) {
-    for (const std::uint64_t b : operands) ExpectProductsMatch(a, b);
+    for (const std::uint64_t b : operands) ExpectProductsMatchWithNarrow(a, b);
   }
 }
 
@@ -65,7 +79,7 @@ TEST(WideIntegerTest, ProductOfRandomOperands) {
     std::uint64_t b = random();
     if (i % 4 == 1) b |= 0xFFFFFFFF;
     if (i % 4 == 3) b |= 0xFFFFFFFF00000000;
-    ExpectProductsMatch(a, b);
+    ExpectProductsMatchWithNarrow(a, b);
   }
 }
 

@@ -50,6 +50,9 @@ const RunCase kRunCases[] = {
     // n^2 leaves 64 bits between the two powers formed side by side.
     {"across n = 2^32", 4, Scaled(-1, 0xFFFFFFFFFFF00000), 256, 0xFFFFFFFF - 101,
      Scaled(-140, 0xC000000000000001), Scaled(40, 0x8000000000000001), 4},
+    // A first run whose indices all stay below 2^32 - 1, then runs across 2^32.
+    {"up to n = 2^32 - 2, then across", 4, Scaled(-1, 0xFFFFFFFFFFF00000), 100, 0xFFFFFFFF - 101,
+     Scaled(-140, 0xC000000000000001), Scaled(40, 0x8000000000000001), 3},
     // Terms of about 2^-21 far below the sum: aligned 63 places apart, then 64, where the sum
     // carries out of its significand, then 65.
     {"tail of a sum", 2, Scaled(-1, 0xFFFFFFFFFFFFF000), 256, 1'000'000, Scaled(-60),
