@@ -1,6 +1,7 @@
 // The long sum q = 0.999999, k = 10 in the web page's worker against the native software
-// build and the x87 program, one after the other on the same core, in one run; also how soon
-// the page is ready to calculate and how large its files are.
+// build and the x87 program, one after the other on the same cores, in one run (the page and
+// the software build three times each, in turns); also how soon the page is ready to calculate
+// and how large its files are.
 //
 //   taskset -c 3 node bench/web_long_sum.mjs [WEB_DIR [SOFTWARE_CALC [X87_CALC]]]
 // (the browser, its worker and both programs share the core that taskset gives)
@@ -19,6 +20,7 @@ const K = "10";
 const READY_GOAL_MS = 1000;
 const SIZE_GOAL = 600 * 1000;
 const RATIO_GOAL = 3;
+const ROUNDS = 3;
 
 // Seconds of one run of a native vadevuz-calc, and its result line.
 function native(program) {
@@ -48,32 +50,51 @@ try {
   await page.waitForFunction(() => document.documentElement.dataset.ready === "yes");
   const readyMs = await page.evaluate(() => performance.getEntriesByName("vadevuz-ready")[0].startTime);
 
-  await page.getByRole("textbox", { name: "q", exact: true }).fill(Q);
+  // Timed in the page, from the click to the result in the field; a new q hides the last one.
+  const q = page.getByRole("textbox", { name: "q", exact: true });
   await page.getByRole("textbox", { name: "k", exact: true }).fill(K);
-  // Timed in the page, from the click to the result in the field.
-  const pageSeconds = await page.evaluate(() => new Promise((resolve) => {
-    const field = document.getElementById("Edit3");
-    const started = performance.now();
-    const poll = () => {
-      if (field.value.startsWith("S(k)= ")) resolve([(performance.now() - started) / 1000, field.value]);
-      else setTimeout(poll, 5);
-    };
-    document.getElementById("Button1").click();
-    poll();
-  }));
-  const [workerSeconds, pageResult] = pageSeconds;
-  const soft = native(software);
+  const pageSum = async () => {
+    await q.fill("");
+    await q.fill(Q);
+    return page.evaluate(() => new Promise((resolve) => {
+      const field = document.getElementById("Edit3");
+      const started = performance.now();
+      const poll = () => {
+        const shown = !field.classList.contains("hidden");
+        if (shown && field.value.startsWith("S(k)= ")) resolve([(performance.now() - started) / 1000, field.value]);
+        else setTimeout(poll, 5);
+      };
+      document.getElementById("Button1").click();
+      poll();
+    }));
+  };
+  // The page and the software build in turns, the fastest of each: this machine's neighbours
+  // slow single runs by a quarter or more.
+  const workerTimes = [];
+  const softwareTimes = [];
+  let pageResult;
+  let soft;
+  for (let round = 0; round < ROUNDS; ++round) {
+    const [seconds, result] = await pageSum();
+    workerTimes.push(seconds);
+    pageResult = result;
+    soft = native(software);
+    softwareTimes.push(soft.seconds);
+  }
   const hard = native(x87);
+  const workerSeconds = Math.min(...workerTimes);
+  const softwareSeconds = Math.min(...softwareTimes);
+  const list = (times) => times.map((seconds) => seconds.toFixed(2)).join(", ");
 
   console.log(`page ready to calculate ${readyMs.toFixed(0)} ms after it was opened ` +
     `(goal ${READY_GOAL_MS} ms)`);
   const bytes = pageBytes(resolve(web));
   console.log(`page files together ${bytes} bytes (goal under ${SIZE_GOAL})`);
-  console.log(`q = ${Q}, k = ${K}: page's worker ${workerSeconds.toFixed(2)} s (${pageResult}), ` +
-    `native software build ${soft.seconds.toFixed(2)} s (${soft.result}), ` +
+  console.log(`q = ${Q}, k = ${K}, ${ROUNDS} rounds: page's worker ${list(workerTimes)} s ` +
+    `(${pageResult}), native software build ${list(softwareTimes)} s (${soft.result}), ` +
     `x87 program ${hard.seconds.toFixed(2)} s (${hard.result})`);
-  console.log(`ratio page / software build: ${(workerSeconds / soft.seconds).toFixed(2)} ` +
-    `(goal at most ${RATIO_GOAL})`);
+  console.log(`ratio page / software build, fastest of each: ` +
+    `${(workerSeconds / softwareSeconds).toFixed(2)} (goal at most ${RATIO_GOAL})`);
   console.log(`ratio page / x87 program: ${(workerSeconds / hard.seconds).toFixed(2)}`);
   if (pageResult !== soft.result || pageResult !== hard.result) {
     console.log("the results differ");
