@@ -52,21 +52,21 @@ inline constexpr bool kWideProductFromHalves = false;
 template <bool kLowHalfZero = false>
 [[gnu::always_inline]] inline void WideProduct(std::uint64_t a, std::uint64_t b,
                                                std::uint64_t& high, std::uint64_t& low) {
-#if defined(__wasm__) || defined(VADEVUZ_WIDE_PRODUCT_HALVES)
-  if constexpr (kLowHalfZero) {
+  if constexpr (kWideProductFromHalves && kLowHalfZero) {
     WideProductByHighHalf(a, b, high, low);
-  } else {
+  } else if constexpr (kWideProductFromHalves) {
     WideProductFromHalves(a, b, high, low);
-  }
-#elif defined(__x86_64__)
-  // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack before
-  // it splits it, on the chain of steps.
-  asm("mulq %[b]" : "=a"(low), "=d"(high) : "a"(a), [b] "rm"(b) : "cc");
+  } else {
+#if defined(__x86_64__)
+    // One mul, its halves straight in registers: GCC stores a 128-bit product on the stack
+    // before it splits it, on the chain of steps.
+    asm("mulq %[b]" : "=a"(low), "=d"(high) : "a"(a), [b] "rm"(b) : "cc");
 #else
-  const UInt128 product = UInt128{a} * b;
-  high = static_cast<std::uint64_t>(product >> 64);
-  low = static_cast<std::uint64_t>(product);
+    const UInt128 product = UInt128{a} * b;
+    high = static_cast<std::uint64_t>(product >> 64);
+    low = static_cast<std::uint64_t>(product);
 #endif
+  }
 }
 
 // bits / 2^shift, with the lowest bit set when any nonzero bit was shifted out; shift >= 0.
