@@ -50,16 +50,19 @@ def rewrites(shown):
     return [part.removesuffix(b"\x1b[K") for part in shown.split(b"\r")[1:]]
 
 
-def read_all(fd):
+def drain(master, slave):
+    """Closes the program's side of the terminal, then reads what is left on ours and closes it."""
+    os.close(slave)
     data = b""
     while True:
         try:
-            chunk = os.read(fd, 4096)
+            chunk = os.read(master, 4096)
         except OSError:  # the terminal's other side has closed
             break
         if not chunk:
             break
         data += chunk
+    os.close(master)
     return data
 
 
@@ -68,9 +71,7 @@ class TerminalProgressTest(unittest.TestCase):
         master, slave = pty.openpty()
         run = subprocess.run([CALC, "--full"] + LONG, stdout=subprocess.PIPE, stderr=slave,
                              timeout=240)
-        os.close(slave)
-        progress = read_all(master)
-        os.close(master)
+        progress = drain(master, slave)
         self.assertEqual(run.returncode, 0)
         # The same result as the default plan without a terminal.
         plain = subprocess.run([CALC] + LONG, capture_output=True, timeout=240)
@@ -99,9 +100,7 @@ class TerminalProgressTest(unittest.TestCase):
         started = time.monotonic()
         process.send_signal(signal.SIGINT)
         process.wait(timeout=10)
-        os.close(slave)
-        shown = read_all(master)
-        os.close(master)
+        shown = drain(master, slave)
         self.assertEqual(process.returncode, -signal.SIGINT)
         self.assertLess(time.monotonic() - started, 5)
         # It was running long enough to show the line: the run without a terminal was too.
@@ -122,9 +121,7 @@ class TerminalProgressTest(unittest.TestCase):
         again = read_ready(master, 0.5)
         process.send_signal(signal.SIGTERM)
         process.wait(timeout=10)
-        os.close(slave)
-        end = read_all(master)
-        os.close(master)
+        end = drain(master, slave)
         self.assertEqual(process.returncode, -signal.SIGTERM)
         self.assertTrue(rewrites(at_forty), at_forty)
         for text in rewrites(at_forty) + rewrites(again):
@@ -147,9 +144,7 @@ class TerminalProgressTest(unittest.TestCase):
                 shown = read_ready(master, PAST_QUIET_START)
                 process.send_signal(ending)
                 process.wait(timeout=10)
-                os.close(slave)
-                shown += read_all(master)
-                os.close(master)
+                shown += drain(master, slave)
                 self.assertEqual(process.returncode, -ending)
                 self.assertIn(b"% of about", shown)
                 self.assertTrue(shown.endswith(b"\r\x1b[K"), shown[-40:])
