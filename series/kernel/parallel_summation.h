@@ -15,6 +15,14 @@
 
 namespace vadevuz {
 
+// Whether a summation can run on several threads: not in wasm32, whose module runs in one
+// worker.
+#if defined(__wasm__)
+inline constexpr bool kSummationThreads = false;
+#else
+inline constexpr bool kSummationThreads = true;
+#endif
+
 // How the terms are shared out: in every group of `group` consecutive terms the summing thread
 // (the caller's) forms the first `own`, and the `threads - 1` helpers form the others in turn.
 // With own = 0 the summing thread only adds the helpers' terms and tests them.

@@ -10,6 +10,7 @@
 
 #include "base/extended.h"
 #include "base/software_extended.h"
+#include "series/kernel/software_term_run.h"
 #include "series/kernel/term_power.h"
 
 namespace vadevuz {
@@ -22,19 +23,6 @@ struct TermRun {
   Real sum;
   Real t;  // the last term added
 };
-
-// The software type's own loop (software_term_run.cpp), with the same bits and flags as the
-// operators' loop below, for 0 < |q| < 1 with every value it meets normal. Returns
-// empty, with `run` and the flags untouched, when q or the run is not in that case or a value
-// leaves the normal range: the operators then form those terms.
-std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
-                                       SoftwareExtended threshold, int count,
-                                       TermRun<SoftwareExtended>& run);
-
-// With the software type a long sum runs faster on one thread, in the type's own loop, than on
-// the threads, whose terms go through the operators (figures in the README). It asks the
-// settled stop on the same grid as the threads, so that it reports their count.
-inline constexpr bool kOneThreadOutrunsThreads = std::is_same_v<Extended, SoftwareExtended>;
 
 // Forms and adds the terms n + 1, n + 2, ... of `run`: `count` of them (at least 1), or up to the
 // first with |t| < threshold, and then returns true.
