@@ -128,23 +128,23 @@ template <unsigned kStep, typename Step>
 }
 
 // The arithmetic of the kernels on the operators of Extended: the x87's, and the software
-// type's outside the case of its steps in parts.
+// type's outside the case of its steps in parts. `Constants` is what the steps need of q.
 struct OperatorSteps {
-  using Chain = Extended;  // the power of q
+  using Constants = Extended;  // q
+  using Chain = Extended;      // the power of q
   using Term = Extended;
   using Sum = Extended;
-  Extended q;
 
-  Chain Enter(Extended r) const { return r; }
-  Extended Leave(Chain chain) const { return chain; }
-  void Step(Chain& chain) const { chain *= q; }
-  Term Form(std::uint64_t n, std::int32_t k, const Chain& chain) const {
+  static Chain Enter(Extended r) { return r; }
+  static Extended Leave(Chain chain) { return chain; }
+  static void Step(Constants q, Chain& chain) { chain *= q; }
+  static Term Form(std::uint64_t n, std::int32_t k, const Chain& chain) {
     return PowerOfIndex(n, k) * chain;
   }
-  Extended Stored(Term t) const { return t; }
-  Term Load(const Extended& t) const { return t; }
-  bool Small(Term t) const { return fabs(t) < kStopThreshold; }
-  void Add(Sum& sum, Term t) const { sum += t; }
+  static Extended Stored(Term t) { return t; }
+  static Term Load(const Extended& t) { return t; }
+  static bool Small(Constants, Term t) { return fabs(t) < kStopThreshold; }
+  static void Add(Sum& sum, Term t) { sum += t; }
 };
 
 // The software type's steps in parts (software_term_run.h), for blocks whose power of q stays
@@ -152,6 +152,7 @@ struct OperatorSteps {
 // `lost` and raised once a block. The summing thread leaves a block whose sum leaves the case to
 // the operators, from its start.
 struct PartsSteps {
+  using Constants = const term_parts::RunConstants&;
   struct Chain {
     term_parts::Parts r;
     std::uint64_t lost;  // of the chain and of the terms formed from it
@@ -162,67 +163,63 @@ struct PartsSteps {
     std::uint64_t lost;
     bool left_case;
   };
-  term_parts::RunConstants constants;
 
-  Chain Enter(SoftwareExtended r) const { return {term_parts::PartsOf(r), 0}; }
-  SoftwareExtended Leave(const Chain& chain) const { return term_parts::Packed(chain.r); }
-  [[gnu::always_inline]] void Step(Chain& chain) const {
+  static Chain Enter(SoftwareExtended r) { return {term_parts::PartsOf(r), 0}; }
+  static SoftwareExtended Leave(const Chain& chain) { return term_parts::Packed(chain.r); }
+  [[gnu::always_inline]] static void Step(Constants constants, Chain& chain) {
     term_parts::StepRatio<true>(constants, chain.r, chain.lost);
   }
-  [[gnu::always_inline]] Term Form(std::uint64_t n, std::int32_t k, Chain& chain) const {
+  [[gnu::always_inline]] static Term Form(std::uint64_t n, std::int32_t k, Chain& chain) {
     return term_parts::TermAtIndex(n, k, chain.r, chain.lost);
   }
-  SoftwareExtended Stored(Term t) const { return term_parts::Packed(t); }
-  Term Load(const SoftwareExtended& t) const { return term_parts::PartsOf(t); }
-  bool Small(Term t) const { return term_parts::BelowThreshold(constants, t); }
-  [[gnu::always_inline]] void Add(Sum& sum, Term t) const {
+  static SoftwareExtended Stored(Term t) { return term_parts::Packed(t); }
+  static Term Load(const SoftwareExtended& t) { return term_parts::PartsOf(t); }
+  static bool Small(Constants constants, Term t) {
+    return term_parts::BelowThreshold(constants, t);
+  }
+  [[gnu::always_inline]] static void Add(Sum& sum, Term t) {
     term_parts::AddToSum<true>(sum.value, t, sum.lost, sum.left_case);
   }
 };
 
 // With the software type the kernels also run in its steps in parts.
-constexpr bool kStepsInParts = std::is_same_v<Extended, SoftwareExtended>;
+constexpr bool kStepsInParts = !std::is_same_v<Extended, long double>;
 
 // Forms helper kHelper's terms of the block that begins at index `n` into `share`. `r` enters as
 // the power before the block's first term and leaves as that of its last. The chain, `q` and the
 // power of the index stay in registers: the only store is that of the term.
-template <typename L, unsigned kHelper, typename Steps, typename Real>
-[[gnu::always_inline]] inline void FormShareWith(const Steps& steps, std::int32_t k, Real& r,
-                                                 std::uint64_t n, Share& share) {
-  typename Steps::Chain chain = steps.Enter(r);
+template <typename L, unsigned kHelper, typename Steps = OperatorSteps>
+void FormShare(std::int32_t k, typename Steps::Constants q, Extended& r, std::uint64_t n,
+               Share& share) {
+  typename Steps::Chain chain = Steps::Enter(r);
   int first_small = kShareTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     // The summing thread read these lines a lap of the ring ago: take them over ahead.
     PrefetchForWrite(&share.terms[(g * L::kPerHelper + kWriteAhead) % kShareTerms]);
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
-      steps.Step(chain);
+      Steps::Step(q, chain);
       if constexpr (L::Thread(kPosition) == kHelper) {
         const int index = int(g * L::kPerHelper + L::Slot(kPosition));
-        const typename Steps::Term t = steps.Form(n + kPosition, k, chain);
-        share.terms[index] = steps.Stored(t);
+        const typename Steps::Term t = Steps::Form(n + kPosition, k, chain);
+        share.terms[index] = Steps::Stored(t);
         // Compared in the registers, as the loop on one thread compares (the same flags).
-        if (steps.Small(t)) [[unlikely]] {
+        if (Steps::Small(q, t)) [[unlikely]] {
           first_small = std::min(first_small, index);
         }
       }
     });
   }
   share.first_small = first_small;
-  share.chain_out = steps.Leave(chain);
-  r = steps.Leave(chain);
+  share.chain_out = Steps::Leave(chain);
+  r = share.chain_out;
 }
 
-template <typename L, unsigned kHelper>
-void FormShare(std::int32_t k, Extended q, Extended& r, std::uint64_t n, Share& share) {
-  FormShareWith<L, kHelper>(OperatorSteps{q}, k, r, n, share);
-}
-
-// The same in the software type's steps in parts, for a chain that stays normal through the
+// FormShare in the software type's steps in parts, for a chain that stays normal through the
 // block.
-template <typename L, unsigned kHelper, typename Real>
-void FormShareInParts(const PartsSteps& steps, std::int32_t k, Real& r, std::uint64_t n,
-                      Share& share) {
-  FormShareWith<L, kHelper>(steps, k, r, n, share);
+template <typename L, unsigned kHelper>
+void FormShareInParts(const term_parts::RunConstants& constants, std::int32_t k, Extended& r,
+                      std::uint64_t n, Share& share) {
+  FormShare<L, kHelper, PartsSteps>(k, constants, r, n, share);
 }
 
 // Carries the chain over a block that another thread formed.
@@ -242,12 +239,12 @@ enum class Helpers { kAllReady, kSomeReady, kNoneReady };
 // sum; `first_small_position` gets the position in the block of the first term formed here below
 // kStopThreshold (or the block's length). When every helper's share is ready and the thread forms
 // no term of its own, it does not carry the chain either: the helpers' chain gives `r`.
-template <typename L, Helpers kHelpers, typename Steps, typename Real>
-[[gnu::always_inline]] inline typename Steps::Sum SumBlockWith(
-    const Steps& steps, std::int32_t k, Real& r, std::uint64_t n, const Share* const* formed,
-    typename Steps::Sum sum, std::uint64_t& first_small_position) {
+template <typename L, Helpers kHelpers, typename Steps = OperatorSteps>
+typename Steps::Sum SumBlock(std::int32_t k, typename Steps::Constants q, Extended& r,
+                             std::uint64_t n, const Share* const* formed, typename Steps::Sum sum,
+                             std::uint64_t& first_small_position) {
   constexpr bool kCarriesChain = L::kOwn > 0 || kHelpers != Helpers::kAllReady;
-  typename Steps::Chain chain = steps.Enter(r);
+  typename Steps::Chain chain = Steps::Enter(r);
   std::uint64_t small = L::kBlockTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     if constexpr (kHelpers != Helpers::kNoneReady) {
@@ -260,41 +257,36 @@ template <typename L, Helpers kHelpers, typename Steps, typename Real>
     }
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
       constexpr unsigned kThread = L::Thread(kPosition);
-      if constexpr (kCarriesChain) steps.Step(chain);
+      if constexpr (kCarriesChain) Steps::Step(q, chain);
       if (kThread == 0 || kHelpers == Helpers::kNoneReady ||
           (kHelpers == Helpers::kSomeReady && formed[kThread - 1] == nullptr)) {
-        const typename Steps::Term t = steps.Form(n + kPosition, k, chain);
-        steps.Add(sum, t);
-        if (steps.Small(t)) [[unlikely]] {
+        const typename Steps::Term t = Steps::Form(n + kPosition, k, chain);
+        Steps::Add(sum, t);
+        if (Steps::Small(q, t)) [[unlikely]] {
           small = std::min<std::uint64_t>(small, std::uint64_t{g} * L::kStep + kPosition);
         }
       } else {
-        steps.Add(sum,
-                  steps.Load(formed[kThread - 1]->terms[g * L::kPerHelper + L::Slot(kPosition)]));
+        Steps::Add(sum,
+                   Steps::Load(formed[kThread - 1]->terms[g * L::kPerHelper + L::Slot(kPosition)]));
       }
     });
   }
   first_small_position = small;
-  r = kCarriesChain ? steps.Leave(chain) : formed[0]->chain_out;
-  if constexpr (kCarriesChain && std::is_same_v<Steps, PartsSteps>) sum.lost |= chain.lost;
+  r = kCarriesChain ? Steps::Leave(chain) : formed[0]->chain_out;
+  if constexpr (kCarriesChain && !std::is_same_v<Steps, OperatorSteps>) sum.lost |= chain.lost;
   return sum;
 }
 
-template <typename L, Helpers kHelpers>
-Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
-                  const Share* const* formed, Extended sum, std::uint64_t& first_small_position) {
-  return SumBlockWith<L, kHelpers>(OperatorSteps{q}, k, r, n, formed, sum, first_small_position);
-}
-
-// The same in the software type's steps in parts, for a chain that stays normal through the
+// SumBlock in the software type's steps in parts, for a chain that stays normal through the
 // block, a sum in range and helpers' shares formed in parts. False, with `r` and `sum` as they
 // were and no flag raised, when the sum leaves the steps' case: the operators then sum the block.
-template <typename L, Helpers kHelpers, typename Real>
-bool SumBlockInParts(const PartsSteps& steps, std::int32_t k, Real& r, std::uint64_t n,
-                     const Share* const* formed, Real& sum, std::uint64_t& first_small_position) {
-  Real chain = r;
-  const PartsSteps::Sum result = SumBlockWith<L, kHelpers>(
-      steps, k, chain, n, formed, {term_parts::PartsOf(sum), 0, false}, first_small_position);
+template <typename L, Helpers kHelpers>
+bool SumBlockInParts(const term_parts::RunConstants& constants, std::int32_t k, Extended& r,
+                     std::uint64_t n, const Share* const* formed, Extended& sum,
+                     std::uint64_t& first_small_position) {
+  Extended chain = r;
+  const PartsSteps::Sum result = SumBlock<L, kHelpers, PartsSteps>(
+      k, constants, chain, n, formed, {term_parts::PartsOf(sum), 0, false}, first_small_position);
   if (result.left_case) return false;
   if (result.lost != 0) software_fpu::RaiseOnce(software_fpu::kPrecisionFlag);
   r = chain;
@@ -339,10 +331,10 @@ struct Kernels {
   Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*, std::uint64_t);
   std::uint64_t (*block_position)(unsigned, int);
   // In the software type's steps in parts; null on the x87.
-  using FormInParts = void (*)(const PartsSteps&, std::int32_t, SoftwareExtended&, std::uint64_t,
-                               Share&);
-  using SumInParts = bool (*)(const PartsSteps&, std::int32_t, SoftwareExtended&, std::uint64_t,
-                              const Share* const*, SoftwareExtended&, std::uint64_t&);
+  using FormInParts = void (*)(const term_parts::RunConstants&, std::int32_t, Extended&,
+                               std::uint64_t, Share&);
+  using SumInParts = bool (*)(const term_parts::RunConstants&, std::int32_t, Extended&,
+                              std::uint64_t, const Share* const*, Extended&, std::uint64_t&);
   FormInParts form_in_parts[3];
   SumInParts sum_in_parts[3];
 };
@@ -359,7 +351,7 @@ constexpr Kernels::Form FormFor() {
 template <typename L, unsigned kHelper>
 constexpr Kernels::FormInParts FormInPartsFor() {
   if constexpr (kStepsInParts && L::Thread(L::kStep - 1) >= kHelper) {
-    return &FormShareInParts<L, kHelper, SoftwareExtended>;
+    return &FormShareInParts<L, kHelper>;
   } else {
     return nullptr;
   }
@@ -368,7 +360,7 @@ constexpr Kernels::FormInParts FormInPartsFor() {
 template <typename L, Helpers kHelpers>
 constexpr Kernels::SumInParts SumInPartsFor() {
   if constexpr (kStepsInParts && (L::kThreadCount > 2 || kHelpers != Helpers::kSomeReady)) {
-    return &SumBlockInParts<L, kHelpers, SoftwareExtended>;
+    return &SumBlockInParts<L, kHelpers>;
   } else {
     return nullptr;
   }
@@ -407,13 +399,13 @@ class PartsBlocks {
   explicit PartsBlocks(Real q) {
     if constexpr (std::is_same_v<Real, SoftwareExtended>) {
       available_ = term_parts::InStepsCase(q, kStopThreshold);
-      if (available_) steps_.constants = term_parts::ConstantsOf(q, kStopThreshold);
+      if (available_) constants_ = term_parts::ConstantsOf(q, kStopThreshold);
     }
   }
   // True when a chain from `r` stays normal through `steps` steps.
   bool ChainInCase(Real r, std::uint64_t steps) const {
     if constexpr (std::is_same_v<Real, SoftwareExtended>) {
-      return available_ && term_parts::ChainStaysNormal(steps_.constants, r, steps);
+      return available_ && term_parts::ChainStaysNormal(constants_, r, steps);
     } else {
       return false;
     }
@@ -433,14 +425,14 @@ class PartsBlocks {
   void Form(const Kernels& kernels, unsigned helper, std::int32_t k, Real& r, std::uint64_t n,
             Share& share) const {
     if constexpr (std::is_same_v<Real, SoftwareExtended>) {
-      kernels.form_in_parts[helper - 1](steps_, k, r, n, share);
+      kernels.form_in_parts[helper - 1](constants_, k, r, n, share);
     }
   }
   bool Sum(const Kernels& kernels, Helpers helpers, std::int32_t k, Real& r, std::uint64_t n,
            const Share* const* formed, Real& sum, std::uint64_t& first_small_position) const {
     if constexpr (std::is_same_v<Real, SoftwareExtended>) {
-      return kernels.sum_in_parts[static_cast<int>(helpers)](steps_, k, r, n, formed, sum,
-                                                              first_small_position);
+      return kernels.sum_in_parts[static_cast<int>(helpers)](constants_, k, r, n, formed, sum,
+                                                             first_small_position);
     } else {
       return false;
     }
@@ -448,7 +440,7 @@ class PartsBlocks {
 
  private:
   bool available_ = false;
-  PartsSteps steps_{};
+  term_parts::RunConstants constants_{};
 };
 
 constexpr std::size_t kLayoutCount = std::size(kThreadLayouts);

@@ -140,8 +140,8 @@ template <bool kSigned>
   if (subtract && t_larger) sum.negative = t.negative;
   std::uint64_t high;
   std::uint64_t low;
-  left_case |= !software_fpu::AddMagnitudes(big, little, distance, subtract, sum.exponent, high,
-                                            low);
+  left_case |=
+      !software_fpu::AddMagnitudes(big, little, distance, subtract, sum.exponent, high, low);
   lost |= low;
   sum.significand = software_fpu::RoundedSignificand(high, low, sum.exponent);
 }
