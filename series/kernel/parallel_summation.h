@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "base/extended.h"
-#include "series/kernel/series_sum.h"
+#include "series/kernel/summation.h"
 #include "series/kernel/settled_stop.h"
 
 namespace vadevuz {
