@@ -150,8 +150,8 @@ struct CalculationSettings {
   std::ostream* progress = nullptr;  // where to show a progress line, or nullptr
 };
 
-Report Calculate(const std::string& q_text, const std::string& k_text,
-                 const CalculationSettings& settings) {
+Report RunCommand(const std::string& q_text, const std::string& k_text,
+                  const CalculationSettings& settings) {
   MemoryFields fields(q_text, k_text);
   const CalculationFields calculation{fields.q, fields.k, fields.result};
   Report report;
@@ -228,7 +228,7 @@ int WithStreamFailure(int code, std::istream& in, std::ostream& out, std::ostrea
 
 int RunSingle(const Options& options, const CalculationSettings& settings, std::ostream& out,
               std::ostream& err) {
-  const Report report = Calculate(options.operands[0], options.operands[1], settings);
+  const Report report = RunCommand(options.operands[0], options.operands[1], settings);
   out << "q=" << report.q << '\n' << "k=" << report.k << '\n';
   if (!report.outcome) {
     out.flush();
@@ -252,7 +252,7 @@ int RunBatch(const Options& options, const CalculationSettings& settings, std::i
     const std::size_t tab = line.find('\t');
     const std::string q = line.substr(0, tab);
     const std::string k = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    const Report report = Calculate(q, k, settings);
+    const Report report = RunCommand(q, k, settings);
     out << report.q << '\t' << report.k << '\t';
     if (report.outcome) {
       out << report.result;
