@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary DESTDIR and checks what a desktop finds there: the
 # programs, a valid desktop entry, valid AppStream metadata with the build's version, the icons
-# and manual pages that man reads without warnings, vadevuz-calc's listing the options --help lists.
+# and manual pages that man reads without warnings (vadevuz-calc's with the options of --help).
 #
 #   installed_files_test.sh BUILD_DIR APPSTREAM_ID VERSION WINDOW_BUILT(0|1) [RUNNER...]
 set -euo pipefail
