@@ -10,7 +10,7 @@
 #include "base/extended_bits.h"
 #include "base/software_extended.h"
 #include "series/kernel/power_chain.h"
-#include "series/kernel/term_run.h"
+#include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
 
@@ -52,9 +52,19 @@ template <bool kSigned>
 template <bool kSigned>
 bool InLoopCase(SoftwareExtended q, SoftwareExtended threshold, int count,
                 const TermRun<SoftwareExtended>& run) {
-  if (!InStepsCase(q, threshold) || !SumInStepsCase(run.sum)) return false;
+  // |q| < 1 and |r| < 2: the power of q stays below 2 in magnitude and falls, every term is at
+  // least its power of q in magnitude (n^k >= 1) and below 2^632, so a run's sums stay below
+  // 2^16384 when the first one is below 2^16382.
+  if (!Normal(q, kExponentBias - 1) || !Normal(run.r, kExponentBias) ||
+      !Normal(run.sum, kExponentField - 3) || !Normal(threshold) || signbit(threshold)) {
+    return false;
+  }
   if (!kSigned && (signbit(q) || signbit(run.r) || signbit(run.sum))) return false;
-  return ChainStaysNormal(ConstantsOf(q, threshold), run.r, static_cast<std::uint64_t>(count));
+  // Each step takes at most -q_scale from the power of q's exponent: it stays normal through
+  // the whole run when it does through `count` such steps.
+  const int q_scale = (q.SignExponent() & kExponentField) - kExponentBias;
+  const int r_exponent = run.r.SignExponent() & kExponentField;
+  return std::int64_t{r_exponent} + std::int64_t{count} * q_scale >= 1;
 }
 
 // The terms after state.n up to index `last`, or up to the first one below the threshold (then
@@ -93,7 +103,8 @@ template <std::int32_t k, bool kSigned>
 std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended threshold, int count,
                                      TermRun<SoftwareExtended>& run) {
   if (!InLoopCase<kSigned>(q, threshold, count, run)) return std::nullopt;
-  const RunConstants constants = ConstantsOf(q, threshold);
+  const RunConstants constants{q.Significand(), (q.SignExponent() & kExponentField) - kExponentBias,
+                               signbit(q), MagnitudeKey(PartsOf(threshold))};
   RunState state{run.n, PartsOf(run.r), PartsOf(run.sum), Parts{false, 0, 0}};
   const std::uint64_t last = state.n + static_cast<std::uint64_t>(count);
   // A pair's second index is at most last + 1. Only the products from 32-bit halves gain from

@@ -14,11 +14,9 @@
 #include "base/extended_bits.h"
 #include "base/software_extended.h"
 #include "series/kernel/power_chain.h"
+#include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
-
-template <typename Real>
-struct TermRun;
 
 // The software type's own loop, with the same bits and flags as the operators' loop of
 // term_run.h, for 0 < |q| < 1 with every value it meets normal. Returns empty, with `run` and the

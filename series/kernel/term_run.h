@@ -12,17 +12,9 @@
 #include "base/software_extended.h"
 #include "series/kernel/software_term_run.h"
 #include "series/kernel/term_power.h"
+#include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
-
-// The loop's state between two runs of terms.
-template <typename Real>
-struct TermRun {
-  std::uint64_t n;  // the index of the last term added
-  Real r;           // q^(n-1)
-  Real sum;
-  Real t;  // the last term added
-};
 
 // Forms and adds the terms n + 1, n + 2, ... of `run`: `count` of them (at least 1), or up to the
 // first with |t| < threshold, and then returns true.
