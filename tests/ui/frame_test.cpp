@@ -136,7 +136,7 @@ void FrameTest::errorBox_data() {
   QTest::addColumn<Thrown>("thrown");
   QTest::addColumn<QString>("text");  // null: no box at all
   // clang-format off
-  QTest::newRow("convert_error") << Thrown::Convert << "'abc' is not a valid floating point value.";
+  QTest::newRow("convert_error") << Thrown::Convert << "'\u2068" "abc\u2069' is not a valid floating point value.";
   QTest::newRow("full_stop_always_added") << Thrown::Dotted << "Ends with a full stop..";
   QTest::newRow("empty_message") << Thrown::Empty << ".";
   QTest::newRow("zero_divide") << Thrown::ZeroDivide << "Floating point division by zero.";
