@@ -8,22 +8,19 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch, launchWithProfile, serve } from "./browser.mjs";
+import {
+  boxText, CASES, INTERRUPTED, LONG_Q, LONGER_Q, measureOutside, oracle, PHONES, PROGRESS,
+  WIDEST_RESULTS,
+} from "./cases.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const pageFolder = resolve(process.env.VADEVUZ_WEB ?? join(root, "build/wasm/web"));
-const calc = resolve(process.env.VADEVUZ_CALC ?? join(root, "build/release/app/vadevuz-calc"));
 
-const INTERRUPTED = "Calcolo interrotto";
-const PROGRESS = /^(Calcolo in corso\.\.\. \d{1,2}%|\d{1,2}%, ancora (oltre )?\d+ \w+)$/;
-// A sum of some seconds in the page's worker, and one of minutes.
-const LONG_Q = "0.999999";
-const LONGER_Q = "0.9999999";
 // How soon an interruption must show: the figure is printed, the limit is a gross one.
 const INTERRUPT_LIMIT_MS = 300;
 
@@ -39,20 +36,6 @@ after(async () => {
   server?.close();
 });
 
-// What the x87 program makes of each [q, k]: the texts it leaves and the result or the error,
-// with the unrounded sum's correct digits.
-function oracle(rows, separator) {
-  const input = rows.map(([q, k]) => `${q}\t${k}\n`).join("");
-  const output = execFileSync(calc, [`--separator=${separator}`, "--trace", "--batch"], {
-    input,
-    encoding: "utf8",
-  });
-  return output.trimEnd().split("\n").map((line) => {
-    const [q, k, outcome, , , , , digits] = line.split("\t");
-    const error = outcome.startsWith("error: ") ? outcome.slice("error: ".length) : "";
-    return { q, k, result: error ? null : outcome, error, digits };
-  });
-}
 
 // A fresh page in a browser of `locale`, ready to calculate; `device` adds to the browser's
 // settings (a phone's viewport and touch screen).
@@ -103,12 +86,6 @@ async function calculate(w) {
     document.getElementById("Edit3").getAttribute("aria-busy") === "false");
 }
 
-// The error box's text for the command line's message: the quoted text between the Unicode
-// isolates.
-function boxText(message) {
-  return message.replace(/^'([^]*)'( is not a valid (floating point|integer) value\.)$/u,
-    "'\u2068$1\u2069'$2");
-}
 
 async function closePage(w) {
   assert.deepEqual(w.errors.map(String), [], "no JavaScript error in the page");
@@ -193,13 +170,6 @@ describe("Esci", () => {
   });
 });
 
-// Texts typed into q and k; what the page leaves must be what the x87 program leaves.
-const CASES = [
-  ["0.5", "3"], ["2", "1"], ["-3", "1"], ["", ""], ["0", "1"], ["0.5", "15"], ["-0.5", "-4"],
-  ["-0.9", "2"], ["0.9", "10"], ["abc", "1"], ["0.5", "x"], [" +0.25 ", "$A"], ["0,5", "3"],
-  ["1e-3", "2"], ["0.5", " 3"], ["0.0001", "0"], ["0.5", "99999999999"],
-  ["\u00e8 0.5", "1"], [`0.${"3".repeat(3000)}`, "2"], ["0.5", "1".repeat(3000)],
-];
 
 for (const [locale, separator] of [["en-US", "."], ["it-IT", ","]]) {
   describe(`results, substitutes and the error box in ${locale}`, () => {
@@ -238,30 +208,7 @@ for (const [locale, separator] of [["en-US", "."], ["it-IT", ","]]) {
   });
 }
 
-// Phones in portrait and one in landscape, with a touch screen.
-const PHONES = [[320, 568], [360, 740], [390, 844], [412, 915], [844, 390]];
-// The widest texts the result field can be given: the digits widest in the face, the longest
-// exponent, the longest time left.
-const WIDEST_RESULTS = ["S(k)= -8,88888888888888E-4888", "99%, ancora oltre 9999 anni"];
 
-// The viewport's width, and every control and field text that sticks out of it.
-async function outsideViewport(page) {
-  return page.evaluate(() => {
-    const width = document.documentElement.clientWidth;
-    const outside = [];
-    for (const control of document.querySelectorAll("#surface > *, #beside, #error-box[open] *")) {
-      const box = control.getBoundingClientRect();
-      if (box.width === 0) continue;
-      if (box.left < 0 || box.right > width) outside.push(`${control.id || control.tagName} ${box.left}..${box.right}`);
-    }
-    for (const field of document.querySelectorAll(".field")) {
-      if (field.scrollWidth > field.clientWidth) outside.push(`the text of ${field.id}`);
-    }
-    const area = document.getElementById("workspace");
-    if (area.scrollWidth > area.clientWidth) outside.push(`the page scrolls sideways (${area.scrollWidth})`);
-    return { width, outside };
-  });
-}
 
 // The controls smaller than `least` pixels either way, and the texts under 16 pixels.
 async function smallTargetsAndTexts(page, least) {
@@ -296,14 +243,14 @@ describe("every screen", () => {
       await w.calcola.tap();
       await w.page.waitForFunction(() => document.getElementById("Edit3").value.startsWith("S(k)="));
       assert.equal(await w.result.inputValue(), long.result, size);
-      let seen = await outsideViewport(w.page);
+      let seen = await w.page.evaluate(measureOutside);
       assert.deepEqual(seen.outside, [], `${size}: with the result`);
       assert.deepEqual(await smallTargetsAndTexts(w.page, 44), [], `${size}: targets and texts`);
       for (const text of WIDEST_RESULTS) {
         await w.page.evaluate((text) => {
           document.getElementById("Edit3").value = text;
         }, text);
-        assert.deepEqual((await outsideViewport(w.page)).outside, [], `${size}: ${text}`);
+        assert.deepEqual((await w.page.evaluate(measureOutside)).outside, [], `${size}: ${text}`);
       }
       // The sign key puts the minus a decimal keypad may lack before q, and takes it away.
       await enter(w.q, "0,5");
@@ -316,7 +263,7 @@ describe("every screen", () => {
       await w.calcola.tap();
       await w.errorBox.waitFor();
       assert.equal(await w.errorBox.locator("p").textContent(), boxText(refused.error));
-      seen = await outsideViewport(w.page);
+      seen = await w.page.evaluate(measureOutside);
       assert.deepEqual(seen.outside, [], `${size}: with the error box`);
       assert.deepEqual(await smallTargetsAndTexts(w.page, 44), [], `${size}: the error box's targets`);
       await w.page.getByRole("button", { name: "OK" }).tap();
@@ -333,7 +280,7 @@ describe("every screen", () => {
     await enter(w.q, "0.9");
     await enter(w.k, "10");
     await calculate(w);
-    assert.deepEqual((await outsideViewport(w.page)).outside, []);
+    assert.deepEqual((await w.page.evaluate(measureOutside)).outside, []);
     await closePage(w);
   });
 
