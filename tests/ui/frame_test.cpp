@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QTextLayout>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -26,6 +27,7 @@ class FrameTest : public QObject {
   void localeChangeReloadsSeparator();
   void errorBox_data();
   void errorBox();
+  void errorBoxKeepsADirectionMarkInItsQuotes();
   void errorBoxGivesBackTheActiveWindow();
   void errorBoxBelongsToTheActiveWindow();
   void closedErrorBoxLeavesNoTrace();
@@ -172,6 +174,26 @@ void FrameTest::errorBox() {
   QCOMPARE(box.button_count, qsizetype{1});
   QVERIFY(box.ok_button);
   QCOMPARE(box.modality, Qt::ApplicationModal);
+}
+
+// A right-to-left override typed into q turns the quoted text only: the words after the quote
+// still read from left to right as the box lays them out.
+void FrameTest::errorBoxKeepsADirectionMarkInItsQuotes() {
+  testing::BoxCatcher catcher;
+  RunGuarded([] { RaiseConvertError(MessageId::InvalidFloat, "0.5\u202E"); });
+  QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
+  const QString text = catcher.Seen().front().text;
+  QTextLayout layout(text, QApplication::font());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(10000);
+  layout.endLayout();
+  const auto x = [&](const char* word) {
+    const qsizetype at = text.indexOf(QLatin1String(word));
+    return at < 0 ? -1.0 : line.cursorToX(static_cast<int>(at));
+  };
+  QVERIFY2(x("is") < x("not") && x("not") < x("valid") && x("valid") < x("value"),
+           qPrintable(text));
 }
 
 void FrameTest::errorBoxGivesBackTheActiveWindow() {
