@@ -244,10 +244,12 @@ document.addEventListener("keydown", (event) => {
   if (errorBox.open || ended) return;
   const active = document.activeElement;
   if (event.key === "Tab" && !event.ctrlKey && !event.altKey) {
-    // Within the page the window's order; past its last control and before its first one the
-    // browser takes the focus on, to its own controls.
+    // Among the window's controls the window's order; past the last one and before the first
+    // one, and from anything else, the browser moves the focus on, to its own controls too.
     noteKeyboardFocus();
-    if (moveFocus(active, event.shiftKey ? -1 : 1, false)) event.preventDefault();
+    if (focusOrder.includes(active) && moveFocus(active, event.shiftKey ? -1 : 1, false)) {
+      event.preventDefault();
+    }
   } else if (event.key === "Escape") {
     event.preventDefault();
     interrupt();
