@@ -16,6 +16,7 @@
 #include "app/terminal_progress.h"
 #include "base/extended.h"
 #include "numtext/decimal_separator.h"
+#include "series/evaluation/progress_text.h"
 #include "tests/support/c_library_oracle.h"
 
 namespace vadevuz {
@@ -313,7 +314,7 @@ TEST(CalcCliTest, TimeLeftInEnglish) {
       {{1, Days}, "1 day"},        {{5, Days}, "5 days"},   {{1, Years}, "1 year"},
       {{300, Years}, "300 years"},
   };
-  for (const auto& row : rows) EXPECT_EQ(DurationText(row.duration), row.text);
+  for (const auto& row : rows) EXPECT_EQ(EnglishDuration(row.duration), row.text);
 }
 
 // The locale's radix character is used only when it is safe: locales generated with localedef

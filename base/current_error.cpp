@@ -1,0 +1,45 @@
+#include "base/current_error.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace vadevuz {
+namespace {
+
+std::string CurrentExceptionTypeName() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return "Exception";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
+}
+
+}  // namespace
+
+const EOutOfMemory& OutOfMemoryError() {
+  static const EOutOfMemory error;
+  return error;
+}
+
+ForeignError CurrentForeignError() {
+  const char* what = "";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  return ForeignError(CurrentExceptionTypeName(), what);
+}
+
+std::string CurrentErrorText() {
+  std::string text;
+  WithCurrentError([&](const Exception& error) { text = ReportedText(error.Message()); });
+  return text;
+}
+
+}  // namespace vadevuz
