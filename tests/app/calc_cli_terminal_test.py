@@ -197,13 +197,15 @@ class TerminalProgressTest(unittest.TestCase):
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=slave)
         process.stdin.write(f"{LONG[1]}\t{LONG[2]}\n".encode())
         process.stdin.flush()
-        ready = select.select([process.stdout], [], [], 240)[0]
-        self.assertTrue(ready, "no result within 240 s")
-        line = process.stdout.readline()
-        self.assertRegex(line, rb"^0,9999995\t10\tS\(k\)= \d,\d+E75\n$")
-        shown = read_ready(master, 0.5)
+        # The line is cleared when the sum ends (its result waits in the output's buffer); the
+        # program then waits for the next line.
+        shown = b""
+        deadline = time.monotonic() + 240
+        while not shown.endswith(b"\x1b[K\r\x1b[K") and time.monotonic() < deadline:
+            shown += read_ready(master, 1)
         self.assertIn(b"% of about", shown)
-        self.assertTrue(shown.endswith(b"\r\x1b[K"), shown[-40:])
+        self.assertTrue(shown.endswith(b"\x1b[K\r\x1b[K"), shown[-40:])
+        self.assertEqual(read_ready(master, 0.5), b"")
         process.send_signal(signal.SIGINT)
         process.wait(timeout=10)
         process.stdin.close()
