@@ -119,6 +119,25 @@ TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), start);
 }
 
+// A niceness of -1 is what getpriority also answers on failure: a caller there (which takes the
+// right to raise its priority) still gives its worker 9.
+TEST(BackgroundEvaluationTest, WorkerOfACallerAtMinusOne) {
+  bool allowed = false;
+  std::atomic<int> worker{-100};
+  std::thread([&] {
+    allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -1) == 0;
+    if (!allowed) return;
+    OutcomeBox box;
+    const BackgroundEvaluation evaluation({3, 0.5_ext}, [&](const BackgroundOutcome& outcome) {
+      worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+      box.Sink()(outcome);
+    });
+    EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Done);
+  }).join();
+  if (!allowed) GTEST_SKIP() << "no right to raise a thread's priority here";
+  EXPECT_EQ(worker.load(), 9);
+}
+
 TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {
   OutcomeBox box;
   {
