@@ -84,6 +84,13 @@ bool TerminalProgress::KeepGoing(std::uint64_t terms) {
   return true;
 }
 
+TerminalProgress::~TerminalProgress() {
+  try {
+    Clear();
+  } catch (...) {
+  }
+}
+
 void TerminalProgress::Clear() {
   if (!line_shown.load(std::memory_order_relaxed)) return;
   terminal_ << kClearLine << std::flush;

@@ -21,7 +21,8 @@ namespace vadevuz {
 class TerminalProgress final : public SummationObserver {
  public:
   TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms, int width_fd = -1);
-  ~TerminalProgress() override { Clear(); }
+  // Clears the line; a terminal that fails meanwhile (a stream that throws) is let go.
+  ~TerminalProgress() override;
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
 

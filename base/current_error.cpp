@@ -10,12 +10,18 @@ namespace vadevuz {
 namespace {
 
 std::string CurrentExceptionTypeName() {
+#ifdef __EMSCRIPTEN__
+  // The WebAssembly module's exception runtime does not name the type of the exception being
+  // handled; the page shows only messages, never a kind.
+  return "Exception";
+#else
   const std::type_info* type = abi::__cxa_current_exception_type();
   if (type == nullptr) return "Exception";
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(
       abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
+#endif
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,6 +201,31 @@ TEST(CalcCliTest, BatchLines) {
   const CliRun traced = Cli({"--batch", "--trace", "--separator=,"}, traced_input);
   EXPECT_EQ(traced.code, 0);
   EXPECT_EQ(traced.out, traced_expected);
+}
+
+// A terminal that fails its first write with an exception of its own, then takes everything.
+class TerminalFailingOnce final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    if (std::exchange(failed_, true)) return c;
+    throw std::runtime_error("terminal gone");
+  }
+
+ private:
+  bool failed_ = false;
+};
+
+// An exception of no kind of the program's (here the progress line's terminal failing) is
+// reported as an error, as the window and the page report it, and the batch goes on.
+TEST(CalcCliTest, AnyExceptionIsReportedWithItsText) {
+  TerminalFailingOnce terminal;
+  std::ostream err(&terminal);
+  err.exceptions(std::ios::badbit);
+  // The first sum would take centuries; it ends at its first progress report, after a second.
+  std::istringstream in("0,99999999\t10\n0,5\t3\n");
+  std::ostringstream out;
+  EXPECT_EQ(RunCalcCli({"--batch", "--full", "--separator=,"}, in, out, err, true), 0);
+  EXPECT_EQ(out.str(), "0,99999999\t10\terror: terminal gone.\n0,5\t3\tS(k)= 52\n");
 }
 
 // One line says what was wrong, a second where to read more; no usage text.
