@@ -5,26 +5,16 @@
 //   node --test tests/web/keys.test.mjs
 // VADEVUZ_WEB: the built page (build/wasm/web).
 
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, serve } from "./browser.mjs";
+import { openPage, servedPage } from "./browser.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const pageFolder = resolve(process.env.VADEVUZ_WEB ?? join(root, "build/wasm/web"));
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serve(pageFolder);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedPage(pageFolder);
 
 // Whether the page lets the text of a key held with `modifiers` go into field `id`: the key's
 // keydown, then in the same task the browser's request to insert its text, as a keyboard sends
@@ -45,12 +35,7 @@ function typesText(page, id, modifiers) {
 }
 
 test("AltGr types, Alt, Ctrl and Meta do not", async () => {
-  const context = await browser.newContext({ locale: "it-IT", serviceWorkers: "block" });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(server.url);
-  await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined);
+  const { context, page, errors } = await openPage(served, "it-IT");
   const rows = [
     ["AltGr as Ctrl+Alt with AltGraph", { ctrlKey: true, altKey: true, modifierAltGraph: true }, true],
     ["AltGraph alone", { modifierAltGraph: true }, true],

@@ -5,12 +5,12 @@
 //   node --test tests/web/result_field_rules.test.mjs
 // VADEVUZ_WEB: the built page (build/wasm/web).
 
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, serve } from "./browser.mjs";
+import { openPage, servedPage } from "./browser.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const pageFolder = resolve(process.env.VADEVUZ_WEB ?? join(root, "build/wasm/web"));
@@ -19,27 +19,7 @@ const rules = JSON.parse(readFileSync(join(root, "tests/support/result_field_rul
 const PROGRESS = /^(Calcolo in corso\.\.\. \d{1,2}%|\d{1,2}%, ancora (oltre )?\d+ \w+)$/;
 const isProgress = (text) => PROGRESS.test(text);
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serve(pageFolder);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
-
-async function open() {
-  const context = await browser.newContext({ locale: "en-US", serviceWorkers: "block" });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(server.url);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "yes");
-  return { context, page, errors };
-}
+const served = servedPage(pageFolder);
 
 const field = (page) => page.evaluate(() => {
   const result = document.getElementById("Edit3");
@@ -88,7 +68,8 @@ async function check(page, expected, at) {
 describe("the result field's rules, as the window's", () => {
   for (const rule of rules.cases) {
     test(rule.name, async () => {
-      const w = await open();
+      const w = await openPage(served, "en-US");
+      await w.page.waitForFunction(() => document.documentElement.dataset.ready === "yes");
       for (const [index, step] of rule.steps.entries()) {
         const at = `step ${index + 1}`;
         if (typeof step === "object") {
