@@ -7,7 +7,7 @@
 #include <string>
 
 #include "series/evaluation/progress_reporter.h"
-#include "series/kernel/series_sum.h"
+#include "series/kernel/summation.h"
 
 namespace vadevuz {
 

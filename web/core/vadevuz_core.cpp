@@ -19,7 +19,7 @@
 #include "series/command/memory_field.h"
 #include "series/evaluation/progress_reporter.h"
 #include "series/evaluation/progress_text.h"
-#include "series/kernel/series_sum.h"
+#include "series/kernel/summation.h"
 #include "series/kernel/term_estimate.h"
 
 namespace vadevuz {
