@@ -30,6 +30,9 @@ class SummationObserver {
   virtual ~SummationObserver() = default;
   // `terms` summed so far; false stops the summation (EvaluationInterrupted).
   virtual bool KeepGoing(std::uint64_t terms) = 0;
+  // What the summation calls: KeepGoing, with the running sum after term `terms` for those
+  // that record it (PathRecorder).
+  virtual bool KeepGoingAfter(std::uint64_t terms, Extended /*sum*/) { return KeepGoing(terms); }
 };
 
 // How a summation is carried out. Every plan gives the same sum, bit for bit; they differ in
