@@ -63,8 +63,8 @@ struct EvaluatedSeries {
   SumPath path;                // the running sum at its checkpoints
 };
 
-// EvaluateSeries, recording its path, and RoundToFiveDecimals. Touches no field, so it may run on any thread whose
-// floating-point environment is the program's (fpu::ResetEnvironment).
+// EvaluateSeries, recording its path, and RoundToFiveDecimals. Touches no field, so it may run on
+// any thread whose floating-point environment is the program's (fpu::ResetEnvironment).
 EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer = nullptr,
                                 SummationPlan plan = SummationPlan::Fast, unsigned threads = 0);
 

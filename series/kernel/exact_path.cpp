@@ -74,8 +74,7 @@ long SetExtended(mpz_ptr significand, Extended value) {
 // difference = (sum * denominator - numerator) * 2^scale, the least scale >= 0 that makes it an
 // integer; returns scale. With denominator > 0, difference / (denominator * 2^scale) is
 // sum - numerator / denominator exactly.
-long SetDifference(mpz_ptr difference, Extended sum, mpz_srcptr numerator,
-                   mpz_srcptr denominator) {
+long SetDifference(mpz_ptr difference, Extended sum, mpz_srcptr numerator, mpz_srcptr denominator) {
   Integer significand, scaled;
   const long unit = SetExtended(significand, sum);
   mpz_mul(difference, significand, denominator);
@@ -88,8 +87,7 @@ long SetDifference(mpz_ptr difference, Extended sum, mpz_srcptr numerator,
 
 // Bounds of base^n (base >= 0): lo * 2^e <= base^n <= hi * 2^e with hi of `precision` bits at
 // most; returns e. Binary powering, every product cut down for lo and up for hi.
-std::int64_t PowerBounds(mpz_srcptr base, std::uint64_t n, long precision, mpz_ptr lo,
-                         mpz_ptr hi) {
+std::int64_t PowerBounds(mpz_srcptr base, std::uint64_t n, long precision, mpz_ptr lo, mpz_ptr hi) {
   const auto trim = [precision](mpz_ptr low, mpz_ptr high, std::int64_t& exponent) {
     const long excess = static_cast<long>(mpz_sizeinbase(high, 2)) - precision;
     if (excess <= 0) return;
@@ -254,8 +252,8 @@ PathRow AnalysePoint(const ExactSeries& series, std::uint64_t n,
       mpz_neg(tail_hi, tail_hi);
     }
     if (mpz_cmp(tail_lo, tail_hi) > 0) mpz_swap(tail_lo, tail_hi);
-    if (const std::optional<PathRow> row = RowFromBounds(
-            series, n, sum, tail_lo, tail_hi, static_cast<mp_bitcnt_t>(shift))) {
+    if (const std::optional<PathRow> row =
+            RowFromBounds(series, n, sum, tail_lo, tail_hi, static_cast<mp_bitcnt_t>(shift))) {
       return *row;
     }
   }

@@ -29,9 +29,9 @@ struct DecimalMagnitude {
 
 struct PathRow {
   std::uint64_t n = 0;
-  bool has_sum = false;  // false for the closed form of k = 0: no loop ran
-  Extended sum = 0.0_ext;    // the program's running sum after term n
-  Extended exact = 0.0_ext;  // S_n, the exact partial sum, correctly rounded to extended
+  bool has_sum = false;               // false for the closed form of k = 0: no loop ran
+  Extended sum = 0.0_ext;             // the program's running sum after term n
+  Extended exact = 0.0_ext;           // S_n, the exact partial sum, correctly rounded to extended
   DecimalMagnitude rounding_error;    // (sum - S_n) / |S(k)|, exactly before its rounding
   DecimalMagnitude truncation_error;  // (S(k) - S_n) / |S(k)|
 };

@@ -1,6 +1,7 @@
 #include "series/kernel/sum_path.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -16,6 +17,16 @@ constexpr std::array<std::uint64_t, 20> kDecade = {100, 112, 126, 141, 158, 178,
                                                    224, 251, 282, 316, 355, 398, 447,
                                                    501, 562, 631, 708, 794, 891};
 constexpr std::uint64_t kEveryIndexUpTo = 10;
+
+// The length of the loop the closed form of k = 0 stands for: the first n >= 2 with
+// |q|^(n-1) < kStopThreshold, in double (q = 0: 2).
+std::uint64_t ClosedFormLoopEnd(Extended q) {
+  const double magnitude = std::fabs(ToDouble(q));
+  if (magnitude == 0.0) return 2;
+  constexpr double kLongest = 0x1p62;
+  const double steps = std::floor(std::log(ToDouble(kStopThreshold)) / std::log(magnitude)) + 1;
+  return static_cast<std::uint64_t>(std::fmin(std::fmax(steps, 1.0), kLongest)) + 1;
+}
 
 }  // namespace
 
@@ -62,7 +73,7 @@ SumPath PathRecorder::Finish(std::int32_t k, Extended q, const SeriesEvaluation&
   if (k == 0) {
     // The closed form: the checkpoints of the loop it stands for, without its sums.
     path.closed_form = true;
-    path.loop_end = EstimateFullTermCount(k, q);
+    path.loop_end = ClosedFormLoopEnd(q);
     path.loop_end_estimated = true;
     for (std::uint64_t n = 1; n <= path.loop_end; n = NextPathCheckpoint(n)) {
       path.points.push_back({n, 0.0_ext});
@@ -81,7 +92,8 @@ SumPath PathRecorder::Finish(std::int32_t k, Extended q, const SeriesEvaluation&
   for (const PathPoint& point : recorded_) {
     if (point.n > path.points.back().n) path.points.push_back(point);
   }
-  if (path.points.back().n != evaluation.terms) path.points.push_back({evaluation.terms, evaluation.sum});
+  if (path.points.back().n != evaluation.terms)
+    path.points.push_back({evaluation.terms, evaluation.sum});
   // The settled stop ends only on its grid, and well before the loop's end; the estimate, close
   // to the loop's own count, tells the two apart on the grid.
   const std::uint64_t full = EstimateFullTermCount(k, q);
