@@ -14,7 +14,8 @@
 // of the whole series for the evaluated input and, on a second line, how many significant
 // digits of the unrounded sum agree with it; they are empty at every other time: from the
 // click on, while the field is hidden, after an interruption, after an error and after any
-// other change of the field's text (the user's own editing too).
+// other change of the field's text (the user's own editing too). The result's path of the sum
+// (LastPath) lives exactly as long.
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "series/evaluation/background_evaluation.h"
 #include "series/evaluation/steady_time_left.h"
@@ -53,6 +55,13 @@ class EvaluationController final : public QObject {
 
   // True from Calculate until its outcome has been handled here.
   bool Running() const { return evaluation_ != nullptr; }
+
+  // The path of the result the field shows, or null: as long as the result's description.
+  const SumPath* LastPath() const { return last_path_ ? &*last_path_ : nullptr; }
+
+ signals:
+  // LastPath has come or gone.
+  void PathChanged();
 
  private:
   // Where the worker leaves its outcome. Made on this thread before the worker starts, so
@@ -86,6 +95,7 @@ class EvaluationController final : public QObject {
   SteadyTimeLeft time_left_;  // the running evaluation's
   QTimer progress_timer_;
   bool busy_pointer_ = false;
+  std::optional<SumPath> last_path_;
 };
 
 }  // namespace vadevuz
