@@ -97,6 +97,8 @@ TSumPathWindow::TSumPathWindow(QWidget* parent)
   connect(copy, &QAction::triggered, this, Guarded([this] { CopyRows(); }));
   table_->addAction(copy);
   table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The view takes Ctrl+C for itself (it would copy one cell): the whole rows are copied here.
+  table_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(summary_);
   layout->addWidget(plot_, 1);
@@ -187,6 +189,15 @@ QString TSumPathWindow::RowsText() const {
 }
 
 void TSumPathWindow::CopyRows() const { QApplication::clipboard()->setText(RowsText()); }
+
+bool TSumPathWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    RunGuarded([this] { CopyRows(); });
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void TSumPathWindow::keyPressEvent(QKeyEvent* event) {
   RunGuarded([&] {

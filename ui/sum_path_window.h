@@ -35,6 +35,7 @@ class TSumPathWindow final : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CopyRows() const;
