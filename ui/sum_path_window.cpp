@@ -64,6 +64,19 @@ QLineSeries* Marker(const QString& name, std::uint64_t n, double low, double hig
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// The axis from the power of ten at or below `low` to the one at or above `high`, a label every
+// decade up to eight of them, every few decades beyond, so that the labels keep their room.
+void SetDecades(QLogValueAxis& axis, double low, double high) {
+  constexpr double kMostLabels = 8.0;
+  const double first = std::floor(std::log10(low));
+  const double last = std::max(first + 1.0, std::ceil(std::log10(high)));
+  axis.setBase(std::pow(10.0, std::ceil((last - first) / kMostLabels)));
+  axis.setMin(std::pow(10.0, first));
+  axis.setMax(std::pow(10.0, last));
+  axis.setLabelFormat(QStringLiteral("%.0e"));
+  axis.setMinorTickCount(0);
+}
+
 }  // namespace
 
 TSumPathWindow::TSumPathWindow(QWidget* parent)
@@ -88,6 +101,7 @@ TSumPathWindow::TSumPathWindow(QWidget* parent)
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->setAccessibleName(QStringLiteral("Tabella delle somme parziali"));
   table_->setTabKeyNavigation(false);  // Tab leaves the table, as in the rest of the window
@@ -146,14 +160,10 @@ void TSumPathWindow::ShowPath(const SumPath& path) {
   }
   auto* x_axis = new QLogValueAxis;
   x_axis->setTitleText(QStringLiteral("n"));
-  x_axis->setLabelFormat(QStringLiteral("%.0e"));
-  x_axis->setMin(1.0);
-  x_axis->setMax(std::max(2.0, static_cast<double>(path.points.back().n)));
+  SetDecades(*x_axis, 1.0, std::max(2.0, static_cast<double>(path.points.back().n)));
   auto* y_axis = new QLogValueAxis;
   y_axis->setTitleText(QStringLiteral("errore relativo"));
-  y_axis->setLabelFormat(QStringLiteral("%.0e"));
-  y_axis->setMin(low / 2.0);
-  y_axis->setMax(high * 2.0);
+  SetDecades(*y_axis, low, high);
   chart->addAxis(x_axis, Qt::AlignBottom);
   chart->addAxis(y_axis, Qt::AlignLeft);
   for (QLineSeries* series : all) {
