@@ -256,7 +256,7 @@ int RunSingle(const Options& options, const CalculationSettings& settings, std::
 // The path of the sum as a table: a header, a row a checkpoint, the condition number.
 int RunPath(const Options& options, const CalculationSettings& settings, std::ostream& out,
             std::ostream& err) {
-  const Report report = Calculate(options.operands[0], options.operands[1], settings);
+  const Report report = RunCommand(options.operands[0], options.operands[1], settings);
   if (!report.outcome) {
     err << "vadevuz-calc: no path: " << report.error << '\n';
     return 1;
