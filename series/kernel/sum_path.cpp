@@ -1,5 +1,6 @@
 #include "series/kernel/sum_path.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,10 @@ constexpr std::array<std::uint64_t, 20> kDecade = {100, 112, 126, 141, 158, 178,
                                                    224, 251, 282, 316, 355, 398, 447,
                                                    501, 562, 631, 708, 794, 891};
 constexpr std::uint64_t kEveryIndexUpTo = 10;
+
+// The checkpoints up to the first index of the settled stop's grid are formed again by the plain
+// loop; from there on the recorder keeps the grid index at or after each.
+constexpr std::uint64_t kPrefixEnd = 1 + kSettledGridTerms;
 
 // The length of the loop the closed form of k = 0 stands for: the first n >= 2 with
 // |q|^(n-1) < kStopThreshold, in double (q = 0: 2).
@@ -53,13 +58,10 @@ bool PathRecorder::KeepGoing(std::uint64_t terms) {
 }
 
 bool PathRecorder::KeepGoingAfter(std::uint64_t terms, Extended sum) {
-  if (terms >= next_) {
-    // The checkpoints up to the first call are formed again by Finish.
-    if (first_call_ == 0) {
-      first_call_ = terms;
-    } else {
-      recorded_.push_back({terms, sum});
-    }
+  // Only the settled stop's grid: every plan calls here at each of its indices, whatever its
+  // threads, so the path is the same with every plan and build.
+  if (terms >= next_ && OnSettledGrid(terms)) {
+    recorded_.push_back({terms, sum});
     next_ = NextPathCheckpoint(terms);
   }
   return KeepGoing(terms);
@@ -82,7 +84,7 @@ SumPath PathRecorder::Finish(std::int32_t k, Extended q, const SeriesEvaluation&
     return path;
   }
   // The plain loop's first terms: the same operations as the summation's, so the same bits.
-  const std::uint64_t prefix_end = first_call_ != 0 ? first_call_ : evaluation.terms;
+  const std::uint64_t prefix_end = std::min(evaluation.terms, kPrefixEnd);
   TermRun<Extended> run{1, 1.0_ext, 1.0_ext, 1.0_ext};
   path.points.push_back({1, run.sum});
   while (run.n < prefix_end) {

@@ -7,6 +7,7 @@
 
 #include "base/extended.h"
 #include "series/kernel/series_sum.h"
+#include "series/kernel/settled_stop.h"
 
 namespace vadevuz {
 
@@ -27,8 +28,9 @@ struct SumPath {
   // k = 0: the result is the closed form and the loop is not run; `points` then holds the
   // checkpoints' indices only (their sums 0).
   bool closed_form = false;
-  // Increasing n: the checkpoints below the first observer call (formed again by the plain loop,
-  // the same arithmetic), then the first observer call at or after each further checkpoint, then
+  // Increasing n: the checkpoints up to the first index of the settled stop's grid (formed again
+  // by the plain loop, the same arithmetic), then the first grid index at or after each further
+  // checkpoint (every plan calls its observer there, so the path is the same with any), then
   // the evaluation's end; after a settled stop, the further checkpoints and the loop's end with
   // the result, which the loop would have kept.
   std::vector<PathPoint> points;
@@ -53,15 +55,15 @@ class PathRecorder final : public SummationObserver {
   bool KeepGoingAfter(std::uint64_t terms, Extended sum) override;
 
   // The path of the summation that ended with `evaluation`, of k and q as summed. Runs the
-  // plain loop for the terms before the first observer call (at most a block of terms): call it
-  // on the summing thread, in the program's floating-point environment, right after the sum.
+  // plain loop for the terms up to the first grid index (at most 24 577 of them): call it on the
+  // summing thread, in the program's floating-point environment, right after the sum.
   SumPath Finish(std::int32_t k, Extended q, const SeriesEvaluation& evaluation) const;
 
  private:
   SummationObserver* inner_;
   std::vector<PathPoint> recorded_;
-  std::uint64_t first_call_ = 0;  // index of the first call, 0 before it
-  std::uint64_t next_ = 0;        // the next checkpoint to record at a call
+  // The next checkpoint to record at a call: those up to the first grid index Finish forms.
+  std::uint64_t next_ = NextPathCheckpoint(1 + kSettledGridTerms);
 };
 
 }  // namespace vadevuz

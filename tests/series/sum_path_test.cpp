@@ -107,6 +107,29 @@ TEST(SumPathTest, RecordedSumsAreThePlainLoopsBitForBit) {
   }
 }
 
+// The same indices and bits with every plan and thread count: the path is part of the output.
+TEST(SumPathTest, SameWithEveryPlanAndThreadCount) {
+  fpu::ResetEnvironment();
+  constexpr std::int32_t k = 2;
+  constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext;  // 0.99999: settles after 4 million terms
+  const auto path_of = [](SummationPlan plan, unsigned threads) {
+    PathRecorder recorder(nullptr);
+    return recorder.Finish(k, q, EvaluateSeries(k, q, &recorder, plan, threads));
+  };
+  const SumPath one = path_of(SummationPlan::OneThread, 0);
+  for (const unsigned threads : {0u, 1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(testing::Message() << "threads=" << threads);
+    const SumPath other = path_of(SummationPlan::Fast, threads);
+    ASSERT_EQ(other.points.size(), one.points.size());
+    for (std::size_t i = 0; i < one.points.size(); ++i) {
+      EXPECT_EQ(other.points[i].n, one.points[i].n);
+      ExpectSameBits(other.points[i].sum, one.points[i].sum);
+    }
+    EXPECT_EQ(other.settled_index, one.settled_index);
+    EXPECT_EQ(other.loop_end, one.loop_end);
+  }
+}
+
 // Stops at its first call.
 class StopAtOnce final : public SummationObserver {
  public:
