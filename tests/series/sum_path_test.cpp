@@ -111,8 +111,8 @@ TEST(SumPathTest, RecordedSumsAreThePlainLoopsBitForBit) {
 TEST(SumPathTest, SameWithEveryPlanAndThreadCount) {
   fpu::ResetEnvironment();
   constexpr std::int32_t k = 2;
-  constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext;  // 0.99999: settles after 4 million terms
-  const auto path_of = [](SummationPlan plan, unsigned threads) {
+  const Extended q = 0x1.FFFEB074A771C970p-1_ext;  // 0.99999: settles after 4 million terms
+  const auto path_of = [&](SummationPlan plan, unsigned threads) {
     PathRecorder recorder(nullptr);
     return recorder.Finish(k, q, EvaluateSeries(k, q, &recorder, plan, threads));
   };
