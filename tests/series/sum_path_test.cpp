@@ -90,7 +90,7 @@ TEST(SumPathTest, RecordedSumsAreThePlainLoopsBitForBit) {
     }
     // Every checkpoint up to the end is there, or the first observer call after it.
     for (std::uint64_t n = 1; n <= 10 && n <= evaluation.terms; ++n) {
-      EXPECT_EQ(path.points[n - 1].n, n);
+      EXPECT_EQ(path.points[static_cast<std::size_t>(n - 1)].n, n);
     }
     EXPECT_EQ(path.points.back().n, path.loop_end);
     if (c.plan == SummationPlan::Fast && c.k == 2) {  // 0.99999: a sum that settles
