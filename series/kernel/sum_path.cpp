@@ -88,7 +88,9 @@ SumPath PathRecorder::Finish(std::int32_t k, Extended q, const SeriesEvaluation&
   TermRun<Extended> run{1, 1.0_ext, 1.0_ext, 1.0_ext};
   path.points.push_back({1, run.sum});
   while (run.n < prefix_end) {
-    AddTerms(k, q, kStopThreshold, 1, run);
+    // A run of terms to the next checkpoint: the loop's own steps, at the loop's speed.
+    const std::uint64_t next = std::min(NextPathCheckpoint(run.n), prefix_end);
+    AddTerms(k, q, kStopThreshold, static_cast<int>(next - run.n), run);
     if (IsPathCheckpoint(run.n)) path.points.push_back({run.n, run.sum});
   }
   for (const PathPoint& point : recorded_) {
