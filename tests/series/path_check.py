@@ -13,8 +13,8 @@ import sys
 from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from reference_series import (THRESHOLD, exact_hex, round_ext, series_limit,  # noqa: E402
-                              parse_value)
+from reference_series import (exact_hex, parse_value, round_ext,  # noqa: E402
+                              running_sums, series_limit)
 
 # Short, long, alternating, cancelling (near a root of A_3, and q near -1), tiny q, k = 0.
 CASES = [("0.5", 1), ("0.001", 5), ("0.1", 10), ("-0.5", 3), ("0.9", 2), ("-0.9", 7),
@@ -37,21 +37,15 @@ def rows_of(calc, q, k):
 
 
 def loop_sums(k, q, indices):
-    """The loop's running sum after each index in `indices` (ascending), rounded as the x87."""
+    """The loop's running sum after each index in `indices`, rounded as the x87."""
     wanted, sums = set(indices), {}
-    total, r, n = Fraction(0), Fraction(1), 0
-    while n < max(indices, default=0):
-        n += 1
-        p = Fraction(1)
-        for _ in range(k):
-            p = round_ext(p * n)
-        if n > 1:
-            r = round_ext(r * q)
-        t = round_ext(p * r)
-        total = round_ext(total + t)
+    if not wanted:
+        return sums
+    for n, _, total in running_sums(k, q):
         if n in wanted:
             sums[n] = total
-    return sums
+        if n >= max(wanted):
+            return sums
 
 
 def exact_sums(k, q, indices):

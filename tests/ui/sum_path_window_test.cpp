@@ -28,12 +28,6 @@ class SumPathWindowTest : public testing::WindowSuite {
   void view();
 
  private:
-  void Calculate(const QString& q, const QString& k) {
-    form_->Edit1->setText(q);
-    form_->Edit2->setText(k);
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    QVERIFY(testing::WaitForEvaluation(*form_));
-  }
   TSumPathWindow* OpenView() {
     QTest::keyClick(form_.get(), Qt::Key_G, Qt::ControlModifier);
     TSumPathWindow* view = form_->SumPathWindow();
