@@ -113,6 +113,8 @@ void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutc
       // Exact integer arithmetic, quick beside the sum; should it find no memory, the result
       // stays without its description and the guard reports the error.
       Describe(QString::fromStdString(LimitDescription(input, outcome.evaluated.evaluation.sum)));
+      last_path_ = outcome.evaluated.path;
+      emit PathChanged();
       break;
     }
     case BackgroundOutcome::Status::Failed:
@@ -163,6 +165,10 @@ void EvaluationController::Reveal(bool reveal) {
 void EvaluationController::Describe(const QString& text) {
   result_.setToolTip(text);
   result_.setAccessibleDescription(text);
+  if (text.isEmpty() && last_path_) {
+    last_path_.reset();
+    emit PathChanged();
+  }
 }
 
 }  // namespace vadevuz

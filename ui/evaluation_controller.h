@@ -14,7 +14,8 @@
 // of the whole series for the evaluated input and, on a second line, how many significant
 // digits of the unrounded sum agree with it; they are empty at every other time: from the
 // click on, while the field is hidden, after an interruption, after an error and after any
-// other change of the field's text (the user's own editing too).
+// other change of the field's text (the user's own editing too). The result's path of the sum
+// (LastPath) lives exactly as long.
 
 #include <QLineEdit>
 #include <QObject>
@@ -54,6 +55,13 @@ class EvaluationController final : public QObject {
   // True from Start until its outcome has been handled here.
   bool Running() const { return evaluation_ != nullptr; }
 
+  // The path of the result the field shows, or null: as long as the result's description.
+  const SumPath* LastPath() const { return last_path_ ? &*last_path_ : nullptr; }
+
+ signals:
+  // LastPath has come or gone.
+  void PathChanged();
+
  private:
   // Where the worker leaves its outcome. Made on this thread before the worker starts, so
   // that the worker's completion only copies into it.
@@ -85,6 +93,7 @@ class EvaluationController final : public QObject {
   std::optional<ProgressReporter> progress_;  // the running evaluation's
   QTimer progress_timer_;
   bool busy_pointer_ = false;
+  std::optional<SumPath> last_path_;
 };
 
 }  // namespace vadevuz
