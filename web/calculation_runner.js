@@ -1,6 +1,20 @@
 // The calculation module in Web Workers: compiled once by the page, instantiated in each
 // worker from the compiled module. One worker at a time; interrupting a calculation ends its
-// worker at once and starts the next, which is ready by the time the next calculation comes.
+// worker and starts the next, which is ready by the time the next calculation comes.
+//
+// Requests are handed over when the task that made them ends: a burst of "Calcola" in one task
+// costs one worker and runs only its last request. A worker that stops without a word is
+// noticed: one that does not take a request it was given is replaced and the request given
+// to the next (once); one that goes silent in a calculation fails it. Silence is counted only
+// while the page is visible and its timers run, so that a hidden or frozen tab that wakes up
+// does not take its workers for dead.
+
+// A ready worker takes a request at once; one calculating reports about every 100 ms.
+const kTakeLimitMs = 1000;
+const kSilenceLimitMs = 4000;
+const kWatchIntervalMs = 250;
+// A longer gap between two watch ticks means that the page's timers were held back.
+const kTickGapMs = 1000;
 
 export class CalculationRunner {
   // `workerUrl`: the worker script; `wasmUrl`: the module's code.
@@ -10,6 +24,11 @@ export class CalculationRunner {
     this.failed = false;
     this.module = compile(wasmUrl);
     this.current = this.spawn();
+    this.ended = [];  // workers to end with the task
+    this.request = null;  // the request to hand over with the task
+    this.flushing = false;
+    this.watchTimer = 0;
+    this.lastTick = 0;
     // Settles when the first worker is ready or has failed to start.
     this.ready = this.current.started.then(
       () => {},
@@ -21,19 +40,15 @@ export class CalculationRunner {
 
   // A new worker with the compiled module; `started` settles when it can calculate.
   spawn() {
-    const record = { worker: null, handlers: null, started: null };
+    const record = {
+      worker: null, handlers: null, request: null, started: null, isReady: false,
+      taken: false, lastSign: 0, release: "",
+    };
     record.started = new Promise((resolve, reject) => {
       record.settle = { resolve, reject };
     });
     record.started.catch(() => {});
-    const fail = () => {
-      record.worker?.terminate();
-      if (this.current === record) this.current = null;
-      record.settle.reject(new Error("the worker stopped"));
-      const handlers = record.handlers;
-      record.handlers = null;
-      handlers?.failed();
-    };
+    const fail = () => this.fail(record);
     try {
       record.worker = new Worker(this.workerUrl);
     } catch {
@@ -46,13 +61,19 @@ export class CalculationRunner {
     });
     record.worker.addEventListener("messageerror", fail);
     record.worker.addEventListener("message", ({ data }) => {
+      record.lastSign = performance.now();
       switch (data.type) {
         case "ready":
           this.interruptedText = data.interruptedText;
+          record.release = data.release;
+          record.isReady = true;
           record.settle.resolve();
           break;
         case "failed":
           fail();
+          break;
+        case "accepted":
+          record.taken = true;
           break;
         case "fields":
           record.handlers?.fields(data.fields);
@@ -63,6 +84,8 @@ export class CalculationRunner {
         case "outcome": {
           const handlers = record.handlers;
           record.handlers = null;
+          record.request = null;
+          performance.mark("vadevuz-outcome", { detail: { release: record.release } });
           handlers?.outcome(data.outcome);
           break;
         }
@@ -75,28 +98,117 @@ export class CalculationRunner {
     return record;
   }
 
+  // The worker `record` could not start or stopped: it ends, and a calculation it had fails.
+  fail(record) {
+    record.worker?.terminate();
+    if (this.current === record) this.current = null;
+    record.settle.reject(new Error("the worker stopped"));
+    const handlers = record.handlers;
+    record.handlers = null;
+    record.request = null;
+    handlers?.failed();
+  }
+
   // Runs the calculation command on the `input` texts with the decimal separator `separator`.
   // `handlers`: fields(texts) once after the substitutes, progress(text), outcome(outcome) at
   // the end, or failed() when the worker could not start or stopped.
   calculate(input, separator, handlers) {
-    if (this.current === null) this.current = this.spawn();
-    const record = this.current;
-    record.handlers = handlers;
-    record.worker?.postMessage({ type: "calculate", input, separator });
+    this.request = { input, separator, handlers };
+    this.flushLater();
   }
 
-  // Ends the running calculation's worker and starts a fresh one.
+  // Ends the running calculation's worker and starts a fresh one; nothing it still sends
+  // arrives.
   interrupt() {
-    this.stop();
-    this.current = this.spawn();
+    this.request = null;
+    const record = this.current;
+    if (record === null || record.request === null) return;
+    record.handlers = null;
+    this.ended.push(record);
+    this.current = null;
+    this.flushLater();
   }
 
   // Ends the worker; nothing it still sends arrives.
   stop() {
-    if (this.current === null) return;
-    this.current.handlers = null;
-    this.current.worker?.terminate();
+    this.request = null;
+    if (this.current !== null) this.ended.push(this.current);
     this.current = null;
+    for (const record of this.ended.splice(0)) {
+      record.handlers = null;
+      record.worker?.terminate();
+    }
+    this.watch();
+  }
+
+  flushLater() {
+    if (this.flushing) return;
+    this.flushing = true;
+    queueMicrotask(() => {
+      this.flushing = false;
+      this.flush();
+    });
+  }
+
+  // What the task asked for: the dropped workers end, the last request goes to the current
+  // worker (a new one when there is none), and a fresh worker is ready after an interruption.
+  flush() {
+    for (const record of this.ended.splice(0)) record.worker?.terminate();
+    if (this.current === null) this.current = this.spawn();
+    const request = this.request;
+    this.request = null;
+    if (request !== null) this.send(this.current, request);
+    this.watch();
+  }
+
+  send(record, request) {
+    record.handlers = request.handlers;
+    record.request = request;
+    record.taken = false;
+    record.lastSign = performance.now();
+    record.worker?.postMessage({ type: "calculate", input: request.input, separator: request.separator });
+  }
+
+  // The watch runs while a calculation is out.
+  watch() {
+    const out = this.current?.request != null;
+    if (out && this.watchTimer === 0) {
+      this.lastTick = performance.now();
+      this.watchTimer = setInterval(() => this.tick(), kWatchIntervalMs);
+    } else if (!out && this.watchTimer !== 0) {
+      clearInterval(this.watchTimer);
+      this.watchTimer = 0;
+    }
+  }
+
+  tick() {
+    const now = performance.now();
+    const held = now - this.lastTick > kTickGapMs || document.visibilityState !== "visible";
+    this.lastTick = now;
+    const record = this.current;
+    if (record?.request == null) {
+      this.watch();
+      return;
+    }
+    // A worker still starting is not yet expected to answer; nor one whose page was asleep.
+    if (held || !record.isReady) {
+      record.lastSign = now;
+      return;
+    }
+    const silence = now - record.lastSign;
+    if (!record.taken && silence > kTakeLimitMs && !record.request.retried) {
+      // The request never reached a live worker: a fresh one takes it, as if it were the first.
+      const request = record.request;
+      request.retried = true;
+      record.handlers = null;
+      record.request = null;
+      record.worker?.terminate();
+      this.current = this.spawn();
+      this.send(this.current, request);
+    } else if (silence > kSilenceLimitMs) {
+      this.fail(record);
+      this.watch();
+    }
   }
 }
 
