@@ -57,8 +57,9 @@ function showNotice(beside, registration) {
 // this page's is waiting or has taken over.
 export function watchReleases(beside) {
   document.documentElement.dataset.release = release;
-  if (!("serviceWorker" in navigator)) return;
+  // None in a private window of some browsers, or where service workers are blocked.
   const container = navigator.serviceWorker;
+  if (container === undefined) return;
   // The service worker asks which release an open page runs before it deletes a set.
   container.addEventListener("message", (event) => {
     if (event.data?.type === "release") event.ports[0]?.postMessage(release);
@@ -66,6 +67,7 @@ export function watchReleases(beside) {
   container.startMessages();
   container.register(new URL("../../service_worker.js", import.meta.url)).then(
     (registration) => {
+      if (!registration) return;  // a browser that refuses service workers quietly
       // The newest release the service worker has: one still installing is looked at once
       // it is installed.
       const look = async () => {
