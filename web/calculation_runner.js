@@ -27,6 +27,7 @@ export class CalculationRunner {
     this.ended = [];  // workers to end with the task
     this.request = null;  // the request to hand over with the task
     this.flushing = false;
+    this.stopped = false;  // after stop(), no worker until the next calculation
     this.watchTimer = 0;
     this.lastTick = 0;
     // Settles when the first worker is ready or has failed to start.
@@ -113,6 +114,7 @@ export class CalculationRunner {
   // `handlers`: fields(texts) once after the substitutes, progress(text), outcome(outcome) at
   // the end, or failed() when the worker could not start or stopped.
   calculate(input, separator, handlers) {
+    this.stopped = false;
     this.request = { input, separator, handlers };
     this.flushLater();
   }
@@ -131,6 +133,7 @@ export class CalculationRunner {
 
   // Ends the worker; nothing it still sends arrives.
   stop() {
+    this.stopped = true;
     this.request = null;
     if (this.current !== null) this.ended.push(this.current);
     this.current = null;
@@ -154,6 +157,7 @@ export class CalculationRunner {
   // worker (a new one when there is none), and a fresh worker is ready after an interruption.
   flush() {
     for (const record of this.ended.splice(0)) record.worker?.terminate();
+    if (this.stopped) return;
     if (this.current === null) this.current = this.spawn();
     const request = this.request;
     this.request = null;
