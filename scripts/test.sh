@@ -7,8 +7,8 @@
 # qemu-aarch64 (build/arm64), whose .deb it also makes, and in the WebAssembly build under
 # node (build/wasm); the batch tables through the software, the arm64 and the node
 # vadevuz-calc, compared line by line with the x87 program's; and the web page in Chromium
-# (build/wasm/web). Fails when any part fails; the summaries and times of all parts are
-# printed at the end.
+# (build/wasm/web) and its releases. Fails when any part fails; the summaries and times of all
+# parts are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -102,6 +102,14 @@ timed "web page in Chromium" bash -o pipefail -c '
   (cd tests/web && npm ci --no-audit --no-fund) &&
   node --test tests/web/page.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
 
+# The page's releases in Chromium (build/wasm/web after the step above): two builds served in
+# turn at one address, half uploads, two copies on one site, the folder to publish and its
+# headers, the strict policy, workers that die and bursts of Calcola.
+release_log=$(mktemp)
+trap 'rm -f "$fuzz_log" "$cross_log" "$web_log" "$release_log"' EXIT
+timed "web releases in Chromium" bash -o pipefail -c '
+  node --test tests/web/release.test.mjs 2>&1 | tee "$1"' _ "$release_log" || status=1
+
 echo
 echo "== Summary"
 grep '^fuzz [a-z_]*:' "$fuzz_log" || echo "fuzz: no summary (the fuzz build failed)"
@@ -122,6 +130,8 @@ grep -E '^(cross-processor batch|FAIL)' "$cross_log" || echo "batch tables: no r
 ls build/arm64/packages/*.deb 2>/dev/null || echo "arm64 package: none"
 echo "Web page in Chromium:"
 grep -E '^# (pass|fail) ' "$web_log" || echo "no web test summary"
+echo "Web page's releases in Chromium:"
+grep -E '^# (pass|fail) ' "$release_log" || echo "no release test summary"
 echo "Times:"
 printf '  %s\n' "${times[@]}"
 exit "$status"

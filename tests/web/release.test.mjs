@@ -550,3 +550,93 @@ describe("workers", () => {
     });
   }
 });
+
+// --- Update trials ------------------------------------------------------------------------------
+
+describe("update trials", () => {
+  test("20 uploads of a release while pages are open, loaded and reloaded: no mixed load", async () => {
+    let seed = Number(process.env.VADEVUZ_SEED ?? Date.now() % 1000000);
+    console.log(`# update trials: VADEVUZ_SEED=${seed}`);
+    const random = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const pick = (list) => list[Math.floor(random() * list.length)];
+    const shuffled = (list) => list.map((item) => [random(), item]).sort((x, y) => x[0] - y[0]).map(([, item]) => item);
+    const naming = ["index.html", "manifest.webmanifest", "service_worker.js"];
+    const releaseFiles = [...B.contents.keys()].filter((path) => !naming.includes(path));
+    const loads = { A: 0, B: 0 };
+    const faults = [];
+
+    for (let trial = 1; trial <= 20; ++trial) {
+      serveSite(siteOf(A));
+      const context = await browser.newContext();
+      const open = [];
+      // Checks a page that has loaded (or is loading): one release in all it runs.
+      const check = async (page, what) => {
+        try {
+          await ready(page);
+          const fault = await mixOf(page);
+          loads[await page.evaluate(() => document.documentElement.dataset.build)] += 1;
+          if (fault !== "") faults.push(`trial ${trial}, ${what}: ${fault}`);
+        } catch (error) {
+          faults.push(`trial ${trial}, ${what}: ${String(error).split("\n")[0]}`);
+        }
+      };
+      const actions = {
+        reload: async (page) => {
+          await page.reload({ waitUntil: "commit" });
+          return page;
+        },
+        visit: async () => {
+          const page = await context.newPage();
+          await page.goto(url, { waitUntil: "commit" });
+          open.push(page);
+          return page;
+        },
+        look: async (page) => {
+          await lookForUpdate(page);
+          return page;
+        },
+      };
+      try {
+        open.push(await openPage(context));
+        await controlled(open[0]);
+        // The upload: the new release's folder in any order, then the three files that name it.
+        const steps = [...shuffled(releaseFiles), ...shuffled(naming)];
+        const moments = new Set([0, 1, 2].map(() => Math.floor(random() * (steps.length + 1))));
+        const files = siteOf(A);
+        for (let step = 0; step <= steps.length; ++step) {
+          let acting = null;
+          if (moments.has(step)) {
+            const name = pick(Object.keys(actions));
+            acting = actions[name](pick(open)).then((page) => check(page, `${name} at step ${step}`));
+            await new Promise((done) => setTimeout(done, random() * 60));
+          }
+          if (step < steps.length) {
+            files.set(steps[step], B.contents.get(steps[step]));
+            serveSite(new Map(files));
+          }
+          await acting;
+        }
+        // The upload done: every open page still calculates with its own release; then it takes
+        // the new one, by the notice when it shows, and the whole of it.
+        for (const page of open) await check(page, "open after the upload");
+        for (const page of open) {
+          await lookForUpdate(page);
+          const notice = page.getByRole("button", { name: "Ricarica" });
+          if (await notice.count()) await notice.click();
+          else await page.reload();
+          await page.waitForFunction(() => document.documentElement.dataset.build === "B", null, { timeout: 10000 })
+            .catch(() => faults.push(`trial ${trial}: a reload after the upload did not bring B`));
+          await check(page, "reloaded after the upload");
+        }
+      } finally {
+        await context.close();
+      }
+    }
+    console.log(`# update trials: 20 trials, ${loads.A + loads.B} loads checked (${loads.A} of the old ` +
+      `release, ${loads.B} of the new), ${faults.length} mixed or failed`);
+    assert.deepEqual(faults, []);
+  });
+});
