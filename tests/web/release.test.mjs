@@ -188,6 +188,7 @@ const releaseIn = (path) => /(?:^|\/)(releases\/[^/]+)\//.exec(path)?.[1];
 // What a loaded page is made of that does not belong to its release, after a calculation in
 // it: "" when everything is its release's own.
 async function mixOf(page) {
+  await page.bringToFront();  // the tab in use, as a person's is
   const calculated = await calculateIn(page);
   const state = await page.evaluate(() => ({
     release: document.documentElement.dataset.release,
@@ -554,7 +555,8 @@ describe("workers", () => {
 // --- Update trials ------------------------------------------------------------------------------
 
 describe("update trials", () => {
-  test("20 uploads of a release while pages are open, loaded and reloaded: no mixed load", async () => {
+  const TRIALS = 20;
+  test(`${TRIALS} uploads of a release while pages are open, loaded and reloaded: no mixed load`, async () => {
     let seed = Number(process.env.VADEVUZ_SEED ?? Date.now() % 1000000);
     console.log(`# update trials: VADEVUZ_SEED=${seed}`);
     const random = () => {
@@ -568,7 +570,7 @@ describe("update trials", () => {
     const loads = { A: 0, B: 0 };
     const faults = [];
 
-    for (let trial = 1; trial <= 20; ++trial) {
+    for (let trial = 1; trial <= TRIALS; ++trial) {
       serveSite(siteOf(A));
       const context = await browser.newContext();
       const open = [];
@@ -635,7 +637,7 @@ describe("update trials", () => {
         await context.close();
       }
     }
-    console.log(`# update trials: 20 trials, ${loads.A + loads.B} loads checked (${loads.A} of the old ` +
+    console.log(`# update trials: ${TRIALS} trials, ${loads.A + loads.B} loads checked (${loads.A} of the old ` +
       `release, ${loads.B} of the new), ${faults.length} mixed or failed`);
     assert.deepEqual(faults, []);
   });
