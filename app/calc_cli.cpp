@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/calc_options.h"
 #include "app/file_descriptor_buffer.h"
 #include "app/terminal_progress.h"
 #include "base/errors.h"
@@ -30,40 +31,27 @@
 namespace vadevuz {
 namespace {
 
-constexpr const char* kUsage =
+// Before the options, which calc_options.txt lists.
+constexpr const char* kUsageStart =
     "Usage: vadevuz-calc [--separator=C] [--trace] [--full] [--threads=N] Q K\n"
     "       vadevuz-calc [--separator=C] [--trace] [--full] [--threads=N] --batch\n"
     "       vadevuz-calc --help | --version\n"
     "\n"
-    "Computes S(k) = sum over n >= 1 of n^k * q^(n-1) from the q text Q and the k text K,\n"
-    "exactly as the window's \"Calcola\" does, and prints the fields as the calculation left\n"
-    "them: q=..., k=..., then the result (for example S(k)= 52).\n"
+    "Computes S(k) = sum over n >= 1 of n^k * q^(n-1) from the q text Q and the k\n"
+    "text K, exactly as the window's \"Calcola\" does, and prints the fields as the\n"
+    "calculation left them: q=..., k=..., then the result (for example S(k)= 52).\n"
+    "\n";
+
+// After the options.
+constexpr const char* kUsageEnd =
     "\n"
-    "  --separator=C  use the one character C as decimal separator (default: the locale's);\n"
-    "                 not a digit, sign, blank, E, e, $ or control character\n"
-    "  --trace        also print terms=, sum=, qvalue=, limit= and digits=: the terms this\n"
-    "                 run summed, the unrounded sum, q as read, the exact value of the whole\n"
-    "                 series at that q rounded once (these three in C's %La form) and how\n"
-    "                 many significant digits of the sum agree with it (0 to 15; 0: the\n"
-    "                 roundings dominate the sum); in batch mode five more columns, empty\n"
-    "                 after an error\n"
-    "  --full         add every term up to the first one below 1e-11, on one thread, for\n"
-    "                 checking; without it the sum ends as soon as no later term can change\n"
-    "                 it and uses the processors it may (the same result, bit for bit)\n"
-    "  --threads=N    sum long series on N threads, 1 to 4 (default: as many as the\n"
-    "                 processors this process may run on allow, by its CPU affinity and\n"
-    "                 cgroup quota); every output is the same whatever N\n"
-    "  --batch        read lines Q<TAB>K from standard input and write for each one line\n"
-    "                 Q<TAB>K<TAB>RESULT, RESULT being the result or error: MESSAGE\n"
-    "  --help         print this text\n"
-    "  --version      print the program's name and version\n"
-    "\n"
-    "A summation that runs longer than a second shows a progress line on standard error when\n"
-    "that is a terminal: the share of the estimated number of terms and, once it can be\n"
-    "estimated, the time left (vadevuz-calc: 12% of about 217296041 terms, about 3 min left).\n"
-    "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2 usage,\n"
-    "3 a read error on standard input or a write error on standard output (the system's\n"
-    "message on standard error).\n";
+    "A summation that runs longer than a second shows a progress line on standard\n"
+    "error when that is a terminal: the share of the estimated number of terms and,\n"
+    "once it can be estimated, the time left (vadevuz-calc: 12% of about 217296041\n"
+    "terms, about 3 min left).\n"
+    "Exit codes: 0 done, 1 a text that cannot be read (message on standard error), 2\n"
+    "usage, 3 a read error on standard input or a write error on standard output\n"
+    "(the system's message on standard error).\n";
 
 constexpr int kIoErrorCode = 3;
 
@@ -162,8 +150,8 @@ struct CalculationSettings {
   std::ostream* progress = nullptr;  // where to show a progress line, or nullptr
 };
 
-Report Calculate(const std::string& q_text, const std::string& k_text,
-                 const CalculationSettings& settings) {
+Report RunCommand(const std::string& q_text, const std::string& k_text,
+                  const CalculationSettings& settings) {
   MemoryFields fields(q_text, k_text);
   const CalculationFields calculation{fields.q, fields.k, fields.result};
   Report report;
@@ -240,7 +228,7 @@ int WithStreamFailure(int code, std::istream& in, std::ostream& out, std::ostrea
 
 int RunSingle(const Options& options, const CalculationSettings& settings, std::ostream& out,
               std::ostream& err) {
-  const Report report = Calculate(options.operands[0], options.operands[1], settings);
+  const Report report = RunCommand(options.operands[0], options.operands[1], settings);
   out << "q=" << report.q << '\n' << "k=" << report.k << '\n';
   if (!report.outcome) {
     out.flush();
@@ -264,7 +252,7 @@ int RunBatch(const Options& options, const CalculationSettings& settings, std::i
     const std::size_t tab = line.find('\t');
     const std::string q = line.substr(0, tab);
     const std::string k = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    const Report report = Calculate(q, k, settings);
+    const Report report = RunCommand(q, k, settings);
     out << report.q << '\t' << report.k << '\t';
     if (report.outcome) {
       out << report.result;
@@ -292,7 +280,7 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
     return 2;
   }
   if (options->help) {
-    out << kUsage;
+    out << kUsageStart << OptionsHelp() << kUsageEnd;
     return WithStreamFailure(0, in, out, err);
   }
   if (options->version) {

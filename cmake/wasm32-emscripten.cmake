@@ -25,6 +25,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${VADEVUZ_NODE})
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
 # binaryen inlines every function that has one caller, whatever its size, and so made one
 # function of the software loop's twenty; V8 runs a function in its baseline code until its
-# optimising compiler is done with it, which for that one took over a second of a long sum.
+# optimising compiler is done with it, which for one that large comes late in a long sum
+# (docs/webassembly.md has the times). Functions up to 1 000 instructions are still inlined.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-fexceptions -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=1000")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that build and run the window, when any is missing. Sourced by
-# scripts/setup.sh, which adds what the tests need.
+# scripts/setup.sh, which adds what the tests need, and by scripts/setup_web.sh, for its helpers.
 set -euo pipefail
 
 run_packages=(

@@ -4,18 +4,11 @@
 # tests drive Chromium with playwright-core), python3-pil (the comparison with the window).
 set -euo pipefail
 
-packages=(fonttools python3-brotli fonts-liberation2 chromium python3-pil)
-missing=()
+# missing_packages and install_packages
+source "$(dirname "$0")/setup_run.sh"
+
+web_packages=(fonttools python3-brotli fonts-liberation2 chromium python3-pil)
+mapfile -t missing < <(missing_packages "${web_packages[@]}")
 # Node.js may come from elsewhere than Debian (its npm then comes with it).
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
-  echo "setup_web: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages "${missing[@]}"

@@ -40,6 +40,9 @@ check_format() {
   echo "clang-format: every C++ file as .clang-format lays it out"
 }
 timed "clang-format" check_format
+# Every include of the program's sources points down the layers (tests/layers/check_layers.py):
+# checked before the builds too, stopping at once and naming the include lines that break it.
+timed "layers" /usr/bin/python3 tests/layers/check_layers.py .
 
 for preset in release asan software arm64; do
   timed "build $preset" build "$preset"

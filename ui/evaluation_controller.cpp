@@ -25,7 +25,7 @@ EvaluationController::EvaluationController(QLineEdit& q, QLineEdit& k, QLineEdit
 
 EvaluationController::~EvaluationController() { Discard(); }
 
-void EvaluationController::Calculate() {
+void EvaluationController::Start() {
   const bool dropped = Running();
   const bool reveal = show_pending_;
   Discard();

@@ -42,7 +42,7 @@ class EvaluationController final : public QObject {
   // The calculation command on the fields as they stand: a running evaluation is dropped (the
   // result field says at once that it was interrupted), the texts are normalised and read
   // (raising EConvertError as the command does) and the new evaluation starts.
-  void Calculate();
+  void Start();
 
   // Stops a running evaluation; the result field says so and is shown. Nothing without one.
   void Interrupt();
@@ -51,7 +51,7 @@ class EvaluationController final : public QObject {
   // evaluation, whose interruption is written into the hidden field.
   void HideResult();
 
-  // True from Calculate until its outcome has been handled here.
+  // True from Start until its outcome has been handled here.
   bool Running() const { return evaluation_ != nullptr; }
 
  private:

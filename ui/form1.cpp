@@ -211,7 +211,7 @@ TForm1::~TForm1() = default;  // the controller goes first and stops the worker
 
 void TForm1::Button2Click(QObject* /*Sender*/) { RequestQuit(); }
 
-void TForm1::Button1Click(QObject* /*Sender*/) { evaluation_->Calculate(); }
+void TForm1::Button1Click(QObject* /*Sender*/) { evaluation_->Start(); }
 
 void TForm1::Edit1Change(QObject* /*Sender*/) { evaluation_->HideResult(); }
 

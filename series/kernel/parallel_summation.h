@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "base/extended.h"
-#include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
+#include "series/kernel/summation.h"
 
 namespace vadevuz {
 

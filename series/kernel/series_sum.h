@@ -5,32 +5,9 @@
 #include <cstdint>
 
 #include "base/extended.h"
+#include "series/kernel/summation.h"
 
 namespace vadevuz {
-
-// Stopping threshold: the extended value nearest to 1e-11.
-inline constexpr Extended kStopThreshold = 0x1.5FD7FE17964955FEp-37_ext;
-
-// Terms summed between two fault checks (and two observer calls).
-inline constexpr int kTermsPerCheck = 256;
-
-struct SeriesEvaluation {
-  Extended sum = 0.0_ext;
-  std::uint64_t terms = 0;  // terms this run summed (fewer than the full loop's when it settled
-                            // early); 0 for the closed form of k = 0
-};
-
-// The most threads a summation runs on.
-inline constexpr unsigned kMaxThreads = 4;
-
-// Watches a long summation. Called from the summing thread (the caller's) every kTermsPerCheck
-// terms, or every block of a few thousand terms when the terms are formed on several threads.
-class SummationObserver {
- public:
-  virtual ~SummationObserver() = default;
-  // `terms` summed so far; false stops the summation (EvaluationInterrupted).
-  virtual bool KeepGoing(std::uint64_t terms) = 0;
-};
 
 // How a summation is carried out. Every plan gives the same sum, bit for bit; they differ in
 // the work done and in the term count reported.
@@ -46,10 +23,6 @@ enum class SummationPlan {
   // thread: for checking.
   Full,
 };
-
-// Raised when a SummationObserver stops a summation. Not an error of the program's error kinds:
-// whoever installs the observer expects it.
-class EvaluationInterrupted {};
 
 // k = 0: 1 / (1 - q). k >= 1: the terms p * r with p = n^k recomputed from 1 by k
 // multiplications and r = q^(n-1) carried over from the previous term (the same bits as

@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "base/extended_bits.h"
-#include "series/kernel/series_sum.h"
+#include "series/kernel/summation.h"
 
 // Why the sum cannot change after a term t_n that passes Holds (u = 2^-64, the unit roundoff of
 // a 64-bit significand; eps = 1 - |q|; p_m, r_m, t_m the computed n^k, q^(m-1) and term).

@@ -8,8 +8,8 @@
 
 #include "base/extended_bits.h"
 #include "series/kernel/eulerian.h"
-#include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
+#include "series/kernel/summation.h"
 
 namespace vadevuz {
 namespace {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary DESTDIR and checks what a desktop finds there: the
 # programs, a valid desktop entry, valid AppStream metadata with the build's version, the icons
-# and manual pages that man reads without warnings.
+# and manual pages that man reads without warnings (vadevuz-calc's with the options of --help).
 #
 #   installed_files_test.sh BUILD_DIR APPSTREAM_ID VERSION WINDOW_BUILT(0|1) [RUNNER...]
 set -euo pipefail
@@ -67,6 +67,13 @@ grep -q "^\.TH VADEVUZ\\\\-CALC 1 .*\"Vadevuz $version\"" <<<"$(zcat "$root/shar
 
 echo "--- installed vadevuz-calc"
 [ "$("${runner[@]}" "$root/bin/vadevuz-calc" --version)" = "vadevuz-calc $version" ] || fail "--version"
+# --help and the manual page's OPTIONS section come from one list: the same options, in the same
+# order, each with its words (the page's own lines are wrapped and hyphenated otherwise).
+help_options=$("${runner[@]}" "$root/bin/vadevuz-calc" --help | sed -n 's/^  \(--[^ ]*\).*/\1/p')
+page_options=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/share/man/man1/vadevuz-calc.1.gz" \
+  2>/dev/null | sed -n '/^OPTIONS/,/^[A-Z]/s/^       \(--[^ ]*\).*/\1/p')
+[ -n "$help_options" ] && [ "$help_options" = "$page_options" ] \
+  || fail "--help lists the options $(echo $help_options), the manual page $(echo $page_options)"
 
 if ((failures)); then
   echo "$failures failure(s)"
