@@ -2,8 +2,9 @@
 // worker from the compiled module. One worker at a time; interrupting a calculation ends its
 // worker and starts the next, which is ready by the time the next calculation comes.
 //
-// Requests are handed over when the task that made them ends: a burst of "Calcola" in one task
-// costs one worker and runs only its last request. A worker that stops without a word is
+// Requests are handed over when the task that made them ends, and to a worker only once it is
+// ready: a burst of "Calcola" in one task, or while a worker starts, runs only its last request
+// and ends no worker that has not begun one. A worker that stops without a word is
 // noticed: one that does not take a request it was given is replaced and the request given
 // to the next (once); one that goes silent in a calculation fails it. Silence is counted only
 // while the page is visible and its timers run, so that a hidden or frozen tab that wakes up
@@ -43,7 +44,7 @@ export class CalculationRunner {
   spawn() {
     const record = {
       worker: null, handlers: null, request: null, started: null, isReady: false,
-      taken: false, lastSign: 0, release: "",
+      posted: false, taken: false, lastSign: 0, release: "",
     };
     record.started = new Promise((resolve, reject) => {
       record.settle = { resolve, reject };
@@ -69,6 +70,7 @@ export class CalculationRunner {
           record.release = data.release;
           record.isReady = true;
           record.settle.resolve();
+          if (record.request !== null) this.post(record);
           break;
         case "failed":
           fail();
@@ -126,6 +128,10 @@ export class CalculationRunner {
     const record = this.current;
     if (record === null || record.request === null) return;
     record.handlers = null;
+    if (!record.posted) {
+      record.request = null;  // the worker has not begun it: it stays, for the next one
+      return;
+    }
     this.ended.push(record);
     this.current = null;
     this.flushLater();
@@ -168,9 +174,16 @@ export class CalculationRunner {
   send(record, request) {
     record.handlers = request.handlers;
     record.request = request;
+    record.posted = false;
+    if (record.isReady) this.post(record);
+  }
+
+  post(record) {
+    const { input, separator } = record.request;
+    record.posted = true;
     record.taken = false;
     record.lastSign = performance.now();
-    record.worker?.postMessage({ type: "calculate", input: request.input, separator: request.separator });
+    record.worker?.postMessage({ type: "calculate", input, separator });
   }
 
   // The watch runs while a calculation is out.

@@ -8,7 +8,6 @@ importScripts("vadevuz_core.js");
 
 const release = /\/(releases\/[^/]+)\//.exec(self.location.pathname)?.[1] ?? "";
 let core = null;
-const waiting = [];
 
 function run({ input, separator }) {
   postMessage({ type: "accepted" });
@@ -37,13 +36,10 @@ async function start(module) {
     return;
   }
   postMessage({ type: "ready", interruptedText: core.interruptedText, release });
-  for (const request of waiting.splice(0)) run(request);
 }
 
+// The page asks for a calculation only once the worker has said it is ready.
 self.onmessage = ({ data }) => {
   if (data.type === "start") start(data.module);
-  else if (data.type === "calculate") {
-    if (core === null) waiting.push(data);
-    else run(data);
-  }
+  else if (data.type === "calculate") run(data);
 };

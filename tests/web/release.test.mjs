@@ -342,6 +342,10 @@ describe("two releases at one address", () => {
       await ready(page);
       assert.equal(await mixOf(page), "");
       assert.equal(await page.locator("#update-notice").count(), 0);
+      // No page of the old release is left: its set goes, the new one stays.
+      const kept = () => page.evaluate(() => caches.keys());
+      for (let waited = 0; (await kept()).length > 1 && waited < 5000; waited += 100) await page.waitForTimeout(100);
+      assert.deepEqual((await kept()).map((name) => name.split(" ").at(-1)), [B.release]);
       await offlineCheck(page, "B");
       assert.deepEqual(page.errors, []);
     } finally {
