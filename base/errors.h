@@ -22,11 +22,21 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-// A text that cannot be read as a number.
+// A text that cannot be read as a number. Its message may quote that text: `quoted_at` and
+// `quoted_size` give the quoted bytes' place in the message.
 class EConvertError : public Exception {
  public:
   using Exception::Exception;
+  EConvertError(std::string message, std::size_t quoted_at, std::size_t quoted_size)
+      : Exception(std::move(message)), quoted_at_(quoted_at), quoted_size_(quoted_size) {}
   const char* KindName() const noexcept override { return "EConvertError"; }
+  bool QuotesText() const noexcept { return quoted_at_ != std::string::npos; }
+  std::size_t QuotedAt() const noexcept { return quoted_at_; }
+  std::size_t QuotedSize() const noexcept { return quoted_size_; }
+
+ private:
+  std::size_t quoted_at_ = std::string::npos;
+  std::size_t quoted_size_ = 0;
 };
 
 // Base of the floating-point fault kinds; never raised itself.
@@ -83,5 +93,10 @@ class EAbort : public Exception {
 // The text an error is reported with, in the error box and by the command-line tool: its
 // message and a full stop.
 std::string ReportedText(std::string_view message);
+
+// The text an error box shows for `error`: its reported text, with a quoted text from outside
+// set between the Unicode isolates U+2068 and U+2069, so that no direction mark typed into it
+// turns the sentence around it.
+std::string BoxText(const Exception& error);
 
 }  // namespace vadevuz

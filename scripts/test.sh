@@ -99,17 +99,27 @@ timed "arm64 package" cpack --config build/arm64/CPackConfig.cmake -G DEB -B bui
 # The web page in Chromium (build/wasm/web): the window's cases, long sums and their
 # interruption, offline, two languages; its results checked against the x87 program.
 web_log=$(mktemp)
-trap 'rm -f "$fuzz_log" "$cross_log" "$web_log"' EXIT
+firefox_log=$(mktemp)
+webkit_log=$(mktemp)
+trap 'rm -f "$fuzz_log" "$cross_log" "$web_log" "$firefox_log" "$webkit_log"' EXIT
 timed "web page in Chromium" bash -o pipefail -c '
   scripts/setup_web.sh && cmake --preset wasm >/dev/null && cmake --build --preset wasm --target web_page &&
   (cd tests/web && npm ci --no-audit --no-fund) &&
   node --test tests/web/page.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
+# The same page in Firefox ESR (WebDriver BiDi) and WebKitGTK (WebKitWebDriver under Xvfb):
+# the cases against the x87 program in three languages, a long sum, offline, phone widths.
+timed "web page in Firefox ESR" bash -o pipefail -c '
+  VADEVUZ_ENGINES=firefox node --test tests/web/engines.test.mjs 2>&1 | tee "$1"' _ "$firefox_log" \
+  || status=1
+timed "web page in WebKitGTK" bash -o pipefail -c '
+  VADEVUZ_ENGINES=webkit node --test tests/web/engines.test.mjs 2>&1 | tee "$1"' _ "$webkit_log" \
+  || status=1
 
 # The page's releases in Chromium (build/wasm/web after the step above): two builds served in
 # turn at one address, half uploads, two copies on one site, the folder to publish and its
 # headers, the strict policy, workers that die and bursts of Calcola.
 release_log=$(mktemp)
-trap 'rm -f "$fuzz_log" "$cross_log" "$web_log" "$release_log"' EXIT
+trap 'rm -f "$fuzz_log" "$cross_log" "$web_log" "$firefox_log" "$webkit_log" "$release_log"' EXIT
 timed "web releases in Chromium" bash -o pipefail -c '
   node --test tests/web/release.test.mjs 2>&1 | tee "$1"' _ "$release_log" || status=1
 
@@ -133,6 +143,10 @@ grep -E '^(cross-processor batch|FAIL)' "$cross_log" || echo "batch tables: no r
 ls build/arm64/packages/*.deb 2>/dev/null || echo "arm64 package: none"
 echo "Web page in Chromium:"
 grep -E '^# (pass|fail) ' "$web_log" || echo "no web test summary"
+echo "Web page in Firefox ESR:"
+grep -E '^# (pass|fail) ' "$firefox_log" || echo "no Firefox test summary"
+echo "Web page in WebKitGTK:"
+grep -E '^# (pass|fail) ' "$webkit_log" || echo "no WebKitGTK test summary"
 echo "Web page's releases in Chromium:"
 grep -E '^# (pass|fail) ' "$release_log" || echo "no release test summary"
 echo "Times:"

@@ -124,7 +124,7 @@ void ReportError(const Exception& error) noexcept {
   QPointer<QWidget> active;
   try {
     active = QApplication::activeWindow();
-    const QString text = QString::fromStdString(ReportedText(error.Message()));
+    const QString text = QString::fromStdString(BoxText(error));
     // Without an active window the box has no owner to live in: it is made for this error.
     if (QMessageBox* box = active ? ReusedErrorBox(*active) : nullptr) {
       ShowText(*box, text);

@@ -18,16 +18,20 @@ const esci = $("Button2");
 const fields = [q, k, result];
 const focusOrder = [q, k, result, calcola, esci];
 const description = $("description");
+const announcement = $("announcement");
 const tooltip = $("tooltip");
 const errorBox = $("error-box");
 
-// The result field when a worker fails to start or stops in the middle of a sum.
+// The result field when a worker fails to start or stops in the middle of a sum, and when the
+// page itself fails while it runs one.
 const kWorkerFailedText = "Calcolo non riuscito: motore fermo";
+const kPageFailedText = "Calcolo non riuscito: errore della pagina";
 
 // --- Labels ------------------------------------------------------------------------------
 
 // Each label takes the width of its text (of one blank when empty), rounded to whole
-// pixels, and keeps its left and top edges and its height.
+// pixels, and keeps its left and top edges and its height. The widths hold where the page is
+// the window; where the form is fitted to a narrow screen the labels size themselves.
 function sizeLabels() {
   const canvas = document.createElement("canvas").getContext("2d");
   for (const label of document.querySelectorAll(".label")) {
@@ -38,7 +42,8 @@ function sizeLabels() {
     // that overhang too, so that no ink is cut off.
     const last = canvas.measureText(text.at(-1));
     const overhang = Math.max(0, Math.round(last.actualBoundingBoxRight - last.width));
-    label.style.width = `${Math.round(canvas.measureText(text).width) + overhang}px`;
+    const width = Math.round(canvas.measureText(text).width) + overhang;
+    label.style.setProperty("--text-width", `${width}px`);
   }
   // The surface spans the controls, so that the workspace scrolls to each of them.
   let right = 0;
@@ -47,8 +52,8 @@ function sizeLabels() {
     right = Math.max(right, control.offsetLeft + control.offsetWidth);
     bottom = Math.max(bottom, control.offsetTop + control.offsetHeight);
   }
-  $("surface").style.width = `${right}px`;
-  $("surface").style.height = `${bottom}px`;
+  $("surface").style.setProperty("--surface-width", `${right}px`);
+  $("surface").style.setProperty("--surface-height", `${bottom}px`);
 }
 
 // --- Fields ------------------------------------------------------------------------------
@@ -205,30 +210,47 @@ function focusable(control) {
   return !(control.classList.contains("hidden") || control.disabled);
 }
 
-// Moves the focus from `from` `step` places along the focus order, wrapping, past hidden
-// controls; a field that gets the focus from the keyboard has its whole text selected.
-function moveFocus(from, step) {
+// Moves the focus from `from` `step` places along the focus order past hidden controls,
+// wrapping at the ends when `wrap`; a field that gets the focus from the keyboard has its whole
+// text selected. False when no control is left to take it.
+function moveFocus(from, step, wrap = true) {
   const count = focusOrder.length;
   let at = focusOrder.indexOf(from);
-  if (at < 0) at = step > 0 ? -1 : 0;
+  if (at < 0) at = step > 0 ? -1 : count;
   for (let tried = 0; tried < count; ++tried) {
-    at = (at + step + count) % count;
+    at += step;
+    if (wrap) at = (at + count) % count;
+    else if (at < 0 || at >= count) return false;
     const control = focusOrder[at];
     if (control !== from && focusable(control)) {
-      document.documentElement.classList.add("keyboard-focus");
+      noteKeyboardFocus();
       control.focus();
       if (control.tagName === "INPUT") control.select();
-      return;
+      return true;
     }
   }
+  return false;
 }
+
+// The focused button keeps its frame once the keyboard has moved the focus; the ring of
+// keyboard focus shows until a pointer is pressed.
+function noteKeyboardFocus() {
+  document.documentElement.classList.add("keyboard-focus", "keyboard-moved");
+}
+document.addEventListener("pointerdown", () => {
+  document.documentElement.classList.remove("keyboard-moved");
+}, true);
 
 document.addEventListener("keydown", (event) => {
   if (errorBox.open || ended) return;
   const active = document.activeElement;
   if (event.key === "Tab" && !event.ctrlKey && !event.altKey) {
-    event.preventDefault();
-    moveFocus(active, event.shiftKey ? -1 : 1);
+    // Among the window's controls the window's order; past the last one and before the first
+    // one, and from anything else, the browser moves the focus on, to its own controls too.
+    noteKeyboardFocus();
+    if (focusOrder.includes(active) && moveFocus(active, event.shiftKey ? -1 : 1, false)) {
+      event.preventDefault();
+    }
   } else if (event.key === "Escape") {
     event.preventDefault();
     interrupt();
@@ -246,7 +268,7 @@ document.addEventListener("keydown", (event) => {
 // A press outside the controls leaves the focus where it is, as on the desktop's surface; while
 // the error box is open, its button keeps the focus (its text can still be selected).
 document.addEventListener("mousedown", (event) => {
-  const keeps = errorBox.open ? "#error-ok, #error-text" : "input, button";
+  const keeps = errorBox.open ? "#error-ok, #error-text" : "input, #Button1, #Button2, #beside";
   if (!event.target.closest(keeps)) event.preventDefault();
 });
 
@@ -313,12 +335,41 @@ const runner = new CalculationRunner(new URL("calculation_worker.js", import.met
 let running = null;
 
 // The browser's language at the moment of the click: a change of language takes effect with the
-// next "Calcola".
+// next "Calcola". A language that is not a valid tag (a C locale's "C") gives way to the
+// default locale, and that to ".".
 function decimalSeparator() {
-  const parts = new Intl.NumberFormat(navigator.languages?.[0] ?? navigator.language)
-    .formatToParts(1.5);
-  return parts.find((part) => part.type === "decimal")?.value ?? ".";
+  for (const locale of [navigator.languages?.[0] ?? navigator.language, undefined]) {
+    try {
+      const parts = new Intl.NumberFormat(locale || undefined).formatToParts(1.5);
+      return parts.find((part) => part.type === "decimal")?.value ?? ".";
+    } catch {
+      // not a language tag: the next way
+    }
+  }
+  return ".";
 }
+
+// A text as the module reads it: a lone half of a surrogate pair becomes U+FFFD, so that it
+// never takes its neighbour along.
+const wellFormed = (text) => text.replace(/\p{Cs}/gu, "\uFFFD");
+
+// --- Announcements ---------------------------------------------------------------------------
+
+// What a screen reader hears, politely: each result with its description, an interruption, a
+// failure, and the progress of a long sum at most every kProgressEvery milliseconds.
+const kProgressEvery = 10000;
+let progressAnnounced = -Infinity;
+function announce(text) {
+  announcement.textContent = text;
+}
+function announceProgress(text) {
+  const now = performance.now();
+  if (now - progressAnnounced < kProgressEvery) return;
+  progressAnnounced = now;
+  announce(text);
+}
+
+// --- The calculation ----------------------------------------------------------------------
 
 function writeResult(text) {
   setText(result, text);
@@ -342,20 +393,30 @@ function setRunning(calculation) {
   if (calculation === null) document.documentElement.classList.remove("busy");
 }
 
+// The text a calculation ended with, shown and announced.
+function showEnd(text) {
+  writeResult(text);
+  setVisible(result, true);
+  announce(text);
+}
+
 function interrupt() {
   if (running === null) return;
   const pending = running.showPending;
   discard();
   writeResult(runner.interruptedText);
   reveal(pending);
+  announce(runner.interruptedText);
 }
 
 function hideResult() {
   setVisible(result, false);
   describe("");
+  announce("");
   if (running === null) return;
   discard();
   writeResult(runner.interruptedText);
+  announce(runner.interruptedText);
 }
 
 // The texts the command leaves in the fields, written as the program writes them.
@@ -363,7 +424,7 @@ function hideResult() {
 // calculation's own.
 function applyFields(texts) {
   for (const [field, text] of [[q, texts.q], [k, texts.k]]) {
-    if (field.value === text) continue;
+    if (wellFormed(field.value) === text) continue;
     field.value = text;
     setVisible(result, false);
     describe("");
@@ -371,61 +432,98 @@ function applyFields(texts) {
   setText(result, texts.result);
 }
 
+// A fault of the page's own code while a calculation runs ends that calculation with a
+// message, never leaves the page busy.
+function pageFailed(error) {
+  console.error(error);
+  discard();
+  setRunning(null);
+  showEnd(kPageFailedText);
+}
+
 function calculate() {
+  try {
+    startCalculation();
+  } catch (error) {
+    pageFailed(error);
+  }
+}
+
+function startCalculation() {
   const dropped = running !== null;
   const pendingBefore = running?.showPending ?? false;
   discard();
   describe("");
+  announce("");
+  progressAnnounced = -Infinity;
   // The dropped sum's progress goes at once, not when the new sum first reports.
   if (dropped) writeResult(runner.interruptedText);
   const calculation = { showPending: false, fieldsSeen: false };
   setRunning(calculation);
   const current = () => running === calculation;
+  // Each report of this calculation, while it is the running one; a fault in one ends it.
+  const report = (handle) => (value) => {
+    if (!current()) return;
+    try {
+      handle(value);
+    } catch (error) {
+      pageFailed(error);
+    }
+  };
   const input = {
-    q: q.value,
-    k: k.value,
-    result: result.value,
+    q: wellFormed(q.value),
+    k: wellFormed(k.value),
+    result: wellFormed(result.value),
     resultVisible: !isHidden(result),
   };
   const finish = () => setRunning(null);
   runner.calculate(input, decimalSeparator(), {
-    fields(texts) {
-      if (!current()) return;
+    fields: report((texts) => {
       calculation.fieldsSeen = true;
       applyFields(texts);
       // A result field that was hidden is shown with the first text the evaluation writes,
       // never with the previous result.
       setVisible(result, texts.resultVisible);
       calculation.showPending = !texts.resultVisible;
-    },
-    progress(text) {
-      if (!current()) return;
+    }),
+    progress: report((text) => {
       document.documentElement.classList.add("busy");
       writeResult(text);
       setVisible(result, true);
       calculation.showPending = false;
-    },
-    outcome(outcome) {
-      if (!current()) return;
+      announceProgress(text);
+    }),
+    outcome: report((outcome) => {
       finish();
       applyFields(outcome);
       setVisible(result, outcome.resultVisible);
       if (outcome.error === "") {
         describe(outcome.description);
+        announce(outcome.description === "" ? result.value : `${result.value}\n${outcome.description}`);
         return;
       }
       // A field the dropped sum still owed a show says that it was interrupted.
       if (dropped && !calculation.fieldsSeen) reveal(pendingBefore);
       showError(outcome.error);
-    },
-    failed() {
-      if (!current()) return;
+    }),
+    failed: report(() => {
       finish();
-      writeResult(kWorkerFailedText);
-      setVisible(result, true);
-    },
+      showEnd(kWorkerFailedText);
+    }),
   });
 }
+
+// The sign key beside q: a leading minus added or taken away, as typing it would.
+$("sign").addEventListener("click", () => {
+  q.focus();
+  const caret = q.selectionEnd;
+  const length = q.value.length;
+  const signed = q.value.startsWith("-") || q.value.startsWith("+");
+  q.setSelectionRange(0, signed ? 1 : 0);
+  insertText(q, q.value.startsWith("-") ? "" : "-");
+  const moved = Math.max(0, caret + q.value.length - length);
+  q.setSelectionRange(moved, moved);
+});
 
 // --- "Esci" ---------------------------------------------------------------------------------
 

@@ -20,6 +20,35 @@ TEST(ErrorsTest, KindsCarryTheirTableMessages) {
   EXPECT_NE(dynamic_cast<const EMathError*>(&as_base), nullptr);
 }
 
+// The box isolates the quoted text, whatever direction marks or quotes it holds; the reported
+// text (the command line's) stays as it is.
+TEST(ErrorsTest, BoxTextIsolatesTheQuotedText) {
+  const struct {
+    MessageId id;
+    std::string text;
+    std::string boxed;
+  } rows[] = {
+      {MessageId::InvalidFloat, "0,5\u202E",
+       "'\u2068"
+       "0,5\u202E\u2069' is not a valid floating point value."},
+      {MessageId::InvalidInteger, "'x'", "'\u2068'x'\u2069' is not a valid integer value."},
+      {MessageId::InvalidInteger, "", "'\u2068\u2069' is not a valid integer value."},
+      {MessageId::InvalidFloat, std::string(4059, 'x'),
+       "Format result longer than 4096 characters."},
+  };
+  for (const auto& row : rows) {
+    try {
+      RaiseConvertError(row.id, row.text);
+      FAIL();
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(BoxText(e), row.boxed);
+      EXPECT_EQ(ReportedText(e.Message()).find("\u2068"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(BoxText(EOverflow()), "Floating point overflow.");
+  EXPECT_EQ(BoxText(EConvertError("'abc' quoted by no one")), "'abc' quoted by no one.");
+}
+
 TEST(ErrorsTest, ConvertErrorQuotesTheTextUpToTheLimit) {
   try {
     RaiseConvertError(MessageId::InvalidInteger, "12a");

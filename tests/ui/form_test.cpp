@@ -321,7 +321,7 @@ void FormTest::noExactValueAfterAConversionError() {
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
   QCOMPARE(catcher.Seen().front().text,
-           QStringLiteral("'0,5' is not a valid floating point value."));
+           QStringLiteral("'\u20680,5\u2069' is not a valid floating point value."));
   QCOMPARE(form_->Edit3->text(), QStringLiteral("S(k)= 52"));
   QVERIFY(form_->Edit3->isVisible());
   QCOMPARE(testing::ToolTipAndDescription(*form_->Edit3), testing::Described({}));
@@ -452,14 +452,17 @@ void FormTest::errorBox_data() {
   QTest::addColumn<bool>("result_visible_after");
   // clang-format off
   QTest::newRow("q_not_a_number") << "abc" << "3"
-                                  << "'abc' is not a valid floating point value." << "abc" << true;
+                                  << "'\u2068abc\u2069' is not a valid floating point value." << "abc" << true;
   QTest::newRow("markup_stays_text") << "<b>1</b>" << "3"
-                                     << "'<b>1</b>' is not a valid floating point value."
+                                     << "'\u2068<b>1</b>\u2069' is not a valid floating point value."
                                      << "<b>1</b>" << true;
+  // a direction mark in the quoted text turns only the quoted text
+  QTest::newRow("direction_mark_stays_quoted") << "0.5\u202E" << "3"
+      << "'\u2068" "0.5\u202E\u2069' is not a valid floating point value." << "0.5\u202E" << true;
   QTest::newRow("k_refused_after_q_substituted")
-      << "" << "12a" << "'12a' is not a valid integer value." << "0.001" << false;
+      << "" << "12a" << "'\u206812a\u2069' is not a valid integer value." << "0.001" << false;
   QTest::newRow("k_beyond_32_bits") << "0.5" << "2147483648"
-                                    << "'2147483648' is not a valid integer value." << "0.5"
+                                    << "'\u20682147483648\u2069' is not a valid integer value." << "0.5"
                                     << true;
   // clang-format on
 }

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QTextLayout>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -26,6 +27,7 @@ class FrameTest : public QObject {
   void localeChangeReloadsSeparator();
   void errorBox_data();
   void errorBox();
+  void errorBoxKeepsADirectionMarkInItsQuotes();
   void errorBoxGivesBackTheActiveWindow();
   void errorBoxBelongsToTheActiveWindow();
   void closedErrorBoxLeavesNoTrace();
@@ -136,7 +138,7 @@ void FrameTest::errorBox_data() {
   QTest::addColumn<Thrown>("thrown");
   QTest::addColumn<QString>("text");  // null: no box at all
   // clang-format off
-  QTest::newRow("convert_error") << Thrown::Convert << "'abc' is not a valid floating point value.";
+  QTest::newRow("convert_error") << Thrown::Convert << "'\u2068" "abc\u2069' is not a valid floating point value.";
   QTest::newRow("full_stop_always_added") << Thrown::Dotted << "Ends with a full stop..";
   QTest::newRow("empty_message") << Thrown::Empty << ".";
   QTest::newRow("zero_divide") << Thrown::ZeroDivide << "Floating point division by zero.";
@@ -172,6 +174,26 @@ void FrameTest::errorBox() {
   QCOMPARE(box.button_count, qsizetype{1});
   QVERIFY(box.ok_button);
   QCOMPARE(box.modality, Qt::ApplicationModal);
+}
+
+// A right-to-left override typed into q turns the quoted text only: the words after the quote
+// still read from left to right as the box lays them out.
+void FrameTest::errorBoxKeepsADirectionMarkInItsQuotes() {
+  testing::BoxCatcher catcher;
+  RunGuarded([] { RaiseConvertError(MessageId::InvalidFloat, "0.5\u202E"); });
+  QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
+  const QString text = catcher.Seen().front().text;
+  QTextLayout layout(text, QApplication::font());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(10000);
+  layout.endLayout();
+  const auto x = [&](const char* word) {
+    const qsizetype at = text.indexOf(QLatin1String(word));
+    return at < 0 ? -1.0 : line.cursorToX(static_cast<int>(at));
+  };
+  QVERIFY2(x("is") < x("not") && x("not") < x("valid") && x("valid") < x("value"),
+           qPrintable(text));
 }
 
 void FrameTest::errorBoxGivesBackTheActiveWindow() {

@@ -376,7 +376,7 @@ void LongEvaluationTest::failedReadingAfterAnInterruption() {
   Click();
   QTRY_COMPARE(catcher.Seen().size(), std::size_t{1});
   QCOMPARE(catcher.Seen().front().text,
-           QStringLiteral("'0.99999999' is not a valid floating point value."));
+           QStringLiteral("'\u20680.99999999\u2069' is not a valid floating point value."));
   QVERIFY(!form_->EvaluationRunning());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(form_->Edit3->text(), QStringLiteral("Calcolo interrotto"));

@@ -74,7 +74,7 @@ void WindowMemoryTest::calculationsDoNotGrowTheHeap() {
 
   QCOMPARE(form.Edit1->text(), QStringLiteral("abc"));  // the last one was refused
   QCOMPARE(catcher.Seen().back().text,
-           QStringLiteral("'abc' is not a valid floating point value."));
+           QStringLiteral("'\u2068abc\u2069' is not a valid floating point value."));
   // 9000 more calculations: a leak of even 8 bytes each would add 72 000 bytes.
   const long long growth = static_cast<long long>(after_10000) - static_cast<long long>(after_1000);
   qInfo("heap in use: %zu bytes after 1000 calculations, %zu after 10000", after_1000, after_10000);

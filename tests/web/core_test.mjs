@@ -38,7 +38,7 @@ test('the separator follows the desktop rule', () => {
   assert.equal(calculate({ q: '0.75', k: '0', result: '', resultVisible: true }).out.result,
                'S(k)= 4');
   assert.match(calculate({ q: '0,75', k: '0', result: '', resultVisible: true }).out.error,
-               /^'0,75' is not a valid floating point value\.$/);
+               /^'\u20680,75\u2069' is not a valid floating point value\.$/);
 });
 
 test('results with their description', () => {
@@ -96,14 +96,14 @@ test('a text that cannot be read leaves the fields as the command left them', ()
   const rows = [
     [{ q: 'abc', k: '1', result: 'S(k)= 4', resultVisible: true },
      { q: 'abc', k: '1', result: 'S(k)= 4', resultVisible: true },
-     "'abc' is not a valid floating point value."],
+     "'\u2068abc\u2069' is not a valid floating point value."],
     [{ q: '0,5', k: '1,5', result: 'S(k)= 4', resultVisible: false },
      { q: '0,5', k: '1,5', result: 'S(k)= 4', resultVisible: false },
-     "'1,5' is not a valid integer value."],
+     "'\u20681,5\u2069' is not a valid integer value."],
     // the substitute for q is written (and hides the result) before k fails
     [{ q: '', k: 'x', result: 'S(k)= 4', resultVisible: true },
      { q: '0,001', k: 'x', result: 'S(k)= 4', resultVisible: false },
-     "'x' is not a valid integer value."],
+     "'\u2068x\u2069' is not a valid integer value."],
     // not strings: read as empty fields
     [{ q: 5, k: null, result: undefined, resultVisible: true },
      { q: '0,001', k: '0', result: 'S(k)= 1,001', resultVisible: true }, ''],

@@ -8,22 +8,19 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch, launchWithProfile, serve } from "./browser.mjs";
+import {
+  boxText, CASES, INTERRUPTED, LONG_Q, LONGER_Q, measureOutside, oracle, PHONES, PROGRESS,
+  WIDEST_RESULTS,
+} from "./cases.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const pageFolder = resolve(process.env.VADEVUZ_WEB ?? join(root, "build/wasm/web"));
-const calc = resolve(process.env.VADEVUZ_CALC ?? join(root, "build/release/app/vadevuz-calc"));
 
-const INTERRUPTED = "Calcolo interrotto";
-const PROGRESS = /^(Calcolo in corso\.\.\. \d{1,2}%|\d{1,2}%, ancora (oltre )?\d+ \w+)$/;
-// A sum of some seconds in the page's worker, and one of minutes.
-const LONG_Q = "0.999999";
-const LONGER_Q = "0.9999999";
 // How soon an interruption must show: the figure is printed, the limit is a gross one.
 const INTERRUPT_LIMIT_MS = 300;
 
@@ -39,27 +36,15 @@ after(async () => {
   server?.close();
 });
 
-// What the x87 program makes of each [q, k]: the texts it leaves and the result or the error,
-// with the unrounded sum's correct digits.
-function oracle(rows, separator) {
-  const input = rows.map(([q, k]) => `${q}\t${k}\n`).join("");
-  const output = execFileSync(calc, [`--separator=${separator}`, "--trace", "--batch"], {
-    input,
-    encoding: "utf8",
-  });
-  return output.trimEnd().split("\n").map((line) => {
-    const [q, k, outcome, , , , , digits] = line.split("\t");
-    const error = outcome.startsWith("error: ") ? outcome.slice("error: ".length) : "";
-    return { q, k, result: error ? null : outcome, error, digits };
-  });
-}
 
-// A fresh page in a browser of `locale`, ready to calculate.
-async function open({ locale = "en-US", serviceWorkers = "block", setup } = {}) {
+// A fresh page in a browser of `locale`, ready to calculate; `device` adds to the browser's
+// settings (a phone's viewport and touch screen).
+async function open({ locale = "en-US", serviceWorkers = "block", setup, device = {} } = {}) {
   const context = await browser.newContext({
     locale,
     serviceWorkers,
     viewport: { width: 602, height: 412 },
+    ...device,
   });
   if (setup) await setup(context);
   const page = await context.newPage();
@@ -100,6 +85,7 @@ async function calculate(w) {
   await w.page.waitForFunction(() =>
     document.getElementById("Edit3").getAttribute("aria-busy") === "false");
 }
+
 
 async function closePage(w) {
   assert.deepEqual(w.errors.map(String), [], "no JavaScript error in the page");
@@ -145,25 +131,28 @@ describe("the window's layout", () => {
 });
 
 describe("a window smaller than its content", () => {
-  test("scroll bars reach every control; a control given the focus comes into view", async () => {
-    const w = await open();
-    await w.page.setViewportSize({ width: 300, height: 200 });
-    const extent = await w.page.evaluate(() => {
-      const area = document.getElementById("workspace");
-      // The widest label and the lowest button bound the layout.
-      const widest = document.getElementById("Label8").getBoundingClientRect().right;
-      return [area.scrollWidth, area.scrollHeight, area.clientWidth, area.clientHeight, widest];
+  // As wide as the form, too low for it: the window's layout with a scroll bar; narrower, the
+  // form fitted to the width scrolls down only.
+  for (const [width, height, sideways] of [[590, 200, false], [300, 200, false]]) {
+    test(`${width} x ${height}: every control in reach, a control given the focus in view`, async () => {
+      const w = await open();
+      await w.page.setViewportSize({ width, height });
+      const extent = await w.page.evaluate(() => {
+        const area = document.getElementById("workspace");
+        const lowest = document.getElementById("Button2").getBoundingClientRect().bottom;
+        return [area.scrollWidth, area.scrollHeight, area.clientWidth, area.clientHeight, lowest];
+      });
+      assert.equal(extent[0] > extent[2], sideways, `sideways scrolling: ${extent}`);
+      assert.ok(extent[1] > extent[3] && extent[1] >= extent[4], `scrolls down to Esci: ${extent}`);
+      await w.q.focus();
+      for (let i = 0; i < 4; ++i) await w.page.keyboard.press("Tab");
+      assert.equal(await focusedId(w.page), "Button2");
+      const box = await w.esci.boundingBox();
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+        `Esci in view at ${JSON.stringify(box)}`);
+      await closePage(w);
     });
-    assert.ok(extent[0] > extent[2] && extent[1] > extent[3], `scrolls: ${extent}`);
-    assert.ok(extent[0] >= extent[4] && extent[1] >= 344 + 33, `the whole layout can be reached: ${extent}`);
-    await w.q.focus();
-    for (let i = 0; i < 4; ++i) await w.page.keyboard.press("Tab");
-    assert.equal(await focusedId(w.page), "Button2");
-    const box = await w.esci.boundingBox();
-    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= 300 && box.y + box.height <= 200,
-      `Esci in view at ${JSON.stringify(box)}`);
-    await closePage(w);
-  });
+  }
 });
 
 describe("Esci", () => {
@@ -181,13 +170,6 @@ describe("Esci", () => {
   });
 });
 
-// Texts typed into q and k; what the page leaves must be what the x87 program leaves.
-const CASES = [
-  ["0.5", "3"], ["2", "1"], ["-3", "1"], ["", ""], ["0", "1"], ["0.5", "15"], ["-0.5", "-4"],
-  ["-0.9", "2"], ["0.9", "10"], ["abc", "1"], ["0.5", "x"], [" +0.25 ", "$A"], ["0,5", "3"],
-  ["1e-3", "2"], ["0.5", " 3"], ["0.0001", "0"], ["0.5", "99999999999"],
-  ["\u00e8 0.5", "1"], [`0.${"3".repeat(3000)}`, "2"], ["0.5", "1".repeat(3000)],
-];
 
 for (const [locale, separator] of [["en-US", "."], ["it-IT", ","]]) {
   describe(`results, substitutes and the error box in ${locale}`, () => {
@@ -209,7 +191,7 @@ for (const [locale, separator] of [["en-US", "."], ["it-IT", ","]]) {
           assert.ok(await w.result.isVisible(), `${label}: the result field is shown`);
         } else {
           await w.errorBox.waitFor();
-          assert.equal(await w.errorBox.locator("p").textContent(), want.error, label);
+          assert.equal(await w.errorBox.locator("p").textContent(), boxText(want.error), label);
           const buttons = w.errorBox.getByRole("button");
           assert.deepEqual(await buttons.allTextContents(), ["OK"], `${label}: one OK button`);
           // The window takes no input while the box is open.
@@ -225,6 +207,281 @@ for (const [locale, separator] of [["en-US", "."], ["it-IT", ","]]) {
     });
   });
 }
+
+
+
+// The controls smaller than `least` pixels either way, and the texts under 16 pixels.
+async function smallTargetsAndTexts(page, least) {
+  return page.evaluate((least) => {
+    const small = [];
+    for (const control of document.querySelectorAll("input, button")) {
+      const box = control.getBoundingClientRect();
+      if (box.width === 0 && box.height === 0) continue;  // not shown
+      if (box.width < least || box.height < least) small.push(`${control.id} ${box.width}x${box.height}`);
+    }
+    for (const id of ["Edit3", "error-text", "description"]) {
+      const size = parseFloat(getComputedStyle(document.getElementById(id)).fontSize);
+      if (size < 16) small.push(`${id} font ${size}px`);
+    }
+    return small;
+  }, least);
+}
+
+describe("every screen", () => {
+  test("phones: nothing outside the width, 44-pixel targets, 16-pixel texts, the sign key", async () => {
+    const [long, refused] = oracle([["0,9", "10"], ["abc", "1"]], ",");
+    const figures = [];
+    for (const [width, height] of PHONES) {
+      const w = await open({
+        locale: "it-IT",
+        device: { viewport: { width, height }, hasTouch: true, isMobile: true },
+      });
+      const size = `${width} x ${height}`;
+      assert.ok(await w.page.evaluate(() => matchMedia("(pointer: coarse)").matches), `${size}: touch`);
+      await enter(w.q, "0,9");
+      await enter(w.k, "10");
+      await w.calcola.tap();
+      await w.page.waitForFunction(() => document.getElementById("Edit3").value.startsWith("S(k)="));
+      assert.equal(await w.result.inputValue(), long.result, size);
+      let seen = await w.page.evaluate(measureOutside);
+      assert.deepEqual(seen.outside, [], `${size}: with the result`);
+      assert.deepEqual(await smallTargetsAndTexts(w.page, 44), [], `${size}: targets and texts`);
+      for (const text of WIDEST_RESULTS) {
+        await w.page.evaluate((text) => {
+          document.getElementById("Edit3").value = text;
+        }, text);
+        assert.deepEqual((await w.page.evaluate(measureOutside)).outside, [], `${size}: ${text}`);
+      }
+      // The sign key puts the minus a decimal keypad may lack before q, and takes it away.
+      await enter(w.q, "0,5");
+      const sign = w.page.getByRole("button", { name: "Cambia segno di q" });
+      await sign.tap();
+      assert.equal(await w.q.inputValue(), "-0,5", `${size}: the sign key`);
+      await sign.tap();
+      assert.equal(await w.q.inputValue(), "0,5", `${size}: the sign key again`);
+      await enter(w.q, "abc");
+      await w.calcola.tap();
+      await w.errorBox.waitFor();
+      assert.equal(await w.errorBox.locator("p").textContent(), boxText(refused.error));
+      seen = await w.page.evaluate(measureOutside);
+      assert.deepEqual(seen.outside, [], `${size}: with the error box`);
+      assert.deepEqual(await smallTargetsAndTexts(w.page, 44), [], `${size}: the error box's targets`);
+      await w.page.getByRole("button", { name: "OK" }).tap();
+      await w.errorBox.waitFor({ state: "hidden" });
+      figures.push(`${size}: ${seen.outside.length}`);
+      await closePage(w);
+    }
+    console.log(`figure: controls and result characters outside the viewport: ${figures.join(", ")}`);
+  });
+
+  test("a narrow window with a mouse, as at 400 % zoom of 1280 pixels, fits the width as well", async () => {
+    const w = await open({ device: { viewport: { width: 320, height: 256 } } });
+    assert.equal(await w.page.evaluate(() => matchMedia("(pointer: fine)").matches), true);
+    await enter(w.q, "0.9");
+    await enter(w.k, "10");
+    await calculate(w);
+    assert.deepEqual((await w.page.evaluate(measureOutside)).outside, []);
+    await closePage(w);
+  });
+
+  test("the description beside the window: below its client area, to its right where there is room", async () => {
+    const [want] = oracle([["0.9", "10"]], ".");
+    for (const [width, height, right] of [[602, 412, false], [1280, 800, true], [390, 844, false]]) {
+      const w = await open({ device: { viewport: { width, height } } });
+      await enter(w.q, "0.9");
+      await enter(w.k, "10");
+      await calculate(w);
+      const description = w.page.locator("#beside #description");
+      assert.ok(await description.isVisible(), `${width}: shown`);
+      const text = await description.innerText();
+      assert.match(text, /^Valore esatto della serie: .+\nCifre corrette della somma: \d+$/);
+      assert.ok(text.endsWith(`: ${want.digits}`), `${width}: ${text}`);
+      const box = await description.boundingBox();
+      const result = await w.result.boundingBox();
+      if (right) assert.ok(box.x >= 580 && box.y < 412, `${width}: beside the surface ${JSON.stringify(box)}`);
+      else if (width >= 580) assert.ok(box.y >= 412, `${width}: below the client area ${JSON.stringify(box)}`);
+      else assert.ok(box.y > result.y, `${width}: below the form ${JSON.stringify(box)}`);
+      await w.k.click();
+      await w.k.press("End");
+      await w.k.press("Backspace");
+      assert.equal(await description.isVisible(), false, `${width}: gone with an edit`);
+      await closePage(w);
+    }
+  });
+});
+
+// The text of the page's live region as the accessibility tree has it.
+async function liveRegionText(w) {
+  const cdp = await w.context.newCDPSession(w.page);
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+  const status = nodes.find((node) => node.role?.value === "status");
+  assert.ok(status, "a status region");
+  const live = status.properties?.find((p) => p.name === "live")?.value.value;
+  assert.equal(live, "polite", "announced politely");
+  const texts = [];
+  const walk = (node) => {
+    if (node.role?.value === "StaticText") texts.push(node.name?.value ?? "");
+    for (const child of node.childIds ?? []) if (byId.has(child)) walk(byId.get(child));
+  };
+  walk(status);
+  await cdp.detach();
+  return texts.join(" ").replace(/\s+/g, " ");
+}
+
+describe("a screen reader", () => {
+  test("hears each result with its description, the interruption, seldom the progress", async () => {
+    const [want] = oracle([["0.5", "3"]], ".");
+    const w = await open({ setup: (context) => context.addInitScript(() => {
+      // Every text the live region is given, with its time.
+      globalThis.announced = [];
+      addEventListener("DOMContentLoaded", () => {
+        const region = document.querySelector("[role=status]");
+        new MutationObserver(() => globalThis.announced.push([performance.now(), region.textContent]))
+          .observe(region, { childList: true, characterData: true, subtree: true });
+      });
+    }) });
+    await enter(w.q, "0.5");
+    await enter(w.k, "3");
+    await calculate(w);
+    const description = await w.page.locator("#description").textContent();
+    assert.equal(await liveRegionText(w), `${want.result} ${description}`.replace(/\s+/g, " "));
+    await startLongSum(w, LONGER_Q);
+    await w.page.evaluate(() => {
+      globalThis.announced = [];
+    });
+    await w.page.waitForTimeout(3000);
+    const during = await w.page.evaluate(() => globalThis.announced.filter(([, text]) => text !== ""));
+    assert.ok(during.length <= 1, `progress announced at most once in 3 s: ${JSON.stringify(during)}`);
+    await w.page.keyboard.press("Escape");
+    await w.page.waitForFunction((text) => document.getElementById("Edit3").value === text, INTERRUPTED);
+    assert.equal(await liveRegionText(w), INTERRUPTED);
+    await closePage(w);
+  });
+
+  test("reads every label before its field and the warning before the controls", async () => {
+    const w = await open();
+    const tree = await w.page.locator("#surface").ariaSnapshot();
+    const at = (pattern) => {
+      const index = typeof pattern === "string" ? tree.indexOf(pattern) : tree.search(pattern);
+      assert.ok(index >= 0, `${pattern} in ${tree}`);
+      return index;
+    };
+    const [labelQ, labelK] = [/\bq=(?!\d)/, /\bk=(?!\d)/];
+    assert.ok(at("Attenzione, q in") < at(labelQ), tree);
+    assert.ok(at(labelQ) < at('textbox "q"'), tree);
+    assert.ok(at('textbox "q"') < at(labelK), tree);
+    assert.ok(at(labelK) < at('textbox "k"'), tree);
+    assert.ok(at('textbox "k"') < at('textbox "S(k)"'), tree);
+    assert.ok(at('textbox "S(k)"') < at('button "Calcola"'), tree);
+    assert.ok(at('button "Calcola"') < at('button "Esci"'), tree);
+    assert.equal(await w.page.locator("#error-text").getAttribute("lang"), "en", "the messages are English");
+    await closePage(w);
+  });
+
+  test("sees where the keyboard focus is; a mouse user sees the window", async () => {
+    const w = await open();
+    const ring = (id) => w.page.evaluate((id) => {
+      const style = getComputedStyle(document.getElementById(id));
+      return style.outlineStyle === "none" ? null : [parseFloat(style.outlineWidth), style.outlineColor];
+    }, id);
+    // The workspace's grey against the ring's colour.
+    const luminance = (rgb) => {
+      const [r, g, b] = rgb.match(/\d+/g).slice(0, 3).map((c) => {
+        const v = Number(c) / 255;
+        return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const background = await w.page.evaluate(() =>
+      getComputedStyle(document.getElementById("workspace")).backgroundColor);
+    for (const id of ["Edit2", "Edit3", "Button1", "Button2"]) {
+      await w.page.keyboard.press("Tab");
+      const [width, colour] = (await ring(id)) ?? [0, "rgb(0, 0, 0)"];
+      const [light, dark] = [luminance(background), luminance(colour)].sort((a, b) => b - a);
+      const contrast = (light + 0.05) / (dark + 0.05);
+      assert.ok(width >= 2 && contrast >= 3, `${id}: ring ${width} px, contrast ${contrast.toFixed(1)}`);
+    }
+    await w.q.click();
+    assert.equal(await ring("Edit1"), null, "no ring after a click");
+    await w.calcola.click();
+    assert.equal(await ring("Button1"), null, "none on a clicked button");
+    await closePage(w);
+  });
+});
+
+describe("texts and settings from outside", () => {
+  test("a direction mark or a lone surrogate stays inside the quotes", async () => {
+    const cases = [["0.5\u202E", "\u2068"], ["\uD8000.5", "\uFFFD"], ["0.5\uDC00x", "\uFFFD"]];
+    const expected = oracle(cases.map(([text]) => [text.replace(/\p{Cs}/gu, "\uFFFD"), "1"]), ".");
+    const w = await open();
+    for (const [index, [text]] of cases.entries()) {
+      await enter(w.q, "");
+      // Inserted as a script would paste it: the driver's own typing makes each lone half U+FFFD.
+      await w.page.evaluate((text) => document.execCommand("insertText", false, text), text);
+      assert.equal(await w.q.inputValue(), text, "the field keeps what was typed");
+      await enter(w.k, "1");
+      await calculate(w);
+      await w.errorBox.waitFor();
+      const shown = await w.errorBox.locator("p").textContent();
+      assert.equal(shown, boxText(expected[index].error), JSON.stringify(text));
+      await w.page.keyboard.press("Enter");
+      await w.errorBox.waitFor({ state: "hidden" });
+      assert.equal(await w.q.inputValue(), text, "and keeps it after the message");
+    }
+    await closePage(w);
+  });
+
+  // A browser whose language is no language tag (WebKit under a C locale says "C"), or with
+  // no number formats at all, calculates with the default locale's separator or ".".
+  for (const [name, script] of [
+    ["a C locale", () => {
+      Object.defineProperty(Navigator.prototype, "language", { get: () => "C" });
+      Object.defineProperty(Navigator.prototype, "languages", { get: () => ["C"] });
+    }],
+    ["no number formats", () => {
+      Intl.NumberFormat = function NumberFormat() {
+        throw new RangeError("no number formats");
+      };
+    }],
+  ]) {
+    test(`${name} calculates`, async () => {
+      const [want] = oracle([["0.5", "3"]], ".");
+      const w = await open({ setup: (context) => context.addInitScript(script) });
+      await enter(w.q, "0.5");
+      await enter(w.k, "3");
+      await calculate(w);
+      assert.equal(await w.result.inputValue(), want.result);
+      await closePage(w);
+    });
+  }
+
+  test("a fault of the page's own code ends the calculation with a message", async () => {
+    const w = await open({ setup: (context) => context.addInitScript(() => {
+      // Handing a calculation to the worker fails while the flag is set.
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        if (globalThis.failHandOver && message?.type === "calculate") throw new DOMException("fault", "DataCloneError");
+        return post.call(this, message, ...rest);
+      };
+    }) });
+    await w.page.evaluate(() => {
+      globalThis.failHandOver = true;
+    });
+    await enter(w.q, "0.5");
+    await enter(w.k, "3");
+    await calculate(w);
+    assert.equal(await w.result.inputValue(), "Calcolo non riuscito: errore della pagina");
+    assert.ok(await w.result.isVisible());
+    assert.equal(await w.page.evaluate(() => document.documentElement.classList.contains("busy")), false);
+    await w.page.evaluate(() => {
+      globalThis.failHandOver = false;
+    });
+    await calculate(w);
+    assert.equal(await w.result.inputValue(), oracle([["0.5", "3"]], ".")[0].result, "and the next one calculates");
+    await closePage(w);
+  });
+});
 
 describe("the result field", () => {
   test("an edit of q or k hides it, of the result not; Tab skips it while hidden", async () => {
@@ -285,7 +542,7 @@ describe("the result field", () => {
 });
 
 describe("keyboard and focus", () => {
-  test("Tab order with wrapping, arrows on buttons, selection on keyboard focus", async () => {
+  test("Tab order, leaving the page at its ends; arrows on buttons; selection on keyboard focus", async () => {
     const w = await open();
     await enter(w.q, "0.5");
     await enter(w.k, "3");
@@ -296,7 +553,10 @@ describe("keyboard and focus", () => {
       await w.page.keyboard.press("Tab");
       order.push(await focusedId(w.page));
     }
-    assert.deepEqual(order, ["Edit2", "Edit3", "Button1", "Button2", "Edit1", "Edit2"]);
+    // Past Esci the browser has the focus (the document's body here, with no browser controls),
+    // and the next Tab brings it back to the first field.
+    assert.deepEqual(order, ["Edit2", "Edit3", "Button1", "Button2", "", "Edit1"]);
+    await w.page.keyboard.press("Tab");
     const selected = await w.page.evaluate(() => {
       const field = document.activeElement;
       return [field.selectionStart, field.selectionEnd, field.value.length];
@@ -304,8 +564,18 @@ describe("keyboard and focus", () => {
     assert.deepEqual(selected, [0, 1, 1], "Tab into k selects its whole text");
     await w.page.keyboard.press("Shift+Tab");
     assert.equal(await focusedId(w.page), "Edit1");
+    // Whether the page kept the last Tab to itself.
+    await w.page.evaluate(() => addEventListener("keydown", (event) => {
+      globalThis.tabKept = event.defaultPrevented;
+    }));
     await w.page.keyboard.press("Shift+Tab");
-    assert.equal(await focusedId(w.page), "Button2", "Shift+Tab wraps to the last");
+    assert.equal(await w.page.evaluate(() => globalThis.tabKept), false, "Shift+Tab before q is the browser's");
+    await w.esci.focus();
+    await w.page.keyboard.press("Tab");
+    assert.equal(await w.page.evaluate(() => globalThis.tabKept), false, "Tab after Esci is the browser's");
+    await w.calcola.focus();
+    await w.page.keyboard.press("Tab");
+    assert.equal(await w.page.evaluate(() => globalThis.tabKept), true, "Tab inside the page is the page's");
     // Arrows move the focus while a button has it.
     await w.calcola.focus();
     const arrows = [];

@@ -113,7 +113,7 @@ std::string CurrentErrorText() {
   try {
     throw;
   } catch (const Exception& e) {
-    return ReportedText(e.Message());
+    return BoxText(e);
   } catch (const std::bad_alloc&) {
     return ReportedText(MessageText(MessageId::OutOfMemory));
   } catch (const std::exception& e) {
