@@ -114,7 +114,8 @@ export class CalculationRunner {
 
   // Runs the calculation command on the `input` texts with the decimal separator `separator`.
   // `handlers`: fields(texts) once after the substitutes, progress(text), outcome(outcome) at
-  // the end, or failed() when the worker could not start or stopped.
+  // the end, or failed() when the worker could not start or stopped, or fault(error) when the
+  // request could not be handed over.
   calculate(input, separator, handlers) {
     this.stopped = false;
     this.request = { input, separator, handlers };
@@ -178,12 +179,20 @@ export class CalculationRunner {
     if (record.isReady) this.post(record);
   }
 
+  // Hands the request over; a fault in that (the page's own) goes to the request's `fault`.
   post(record) {
     const { input, separator } = record.request;
     record.posted = true;
     record.taken = false;
     record.lastSign = performance.now();
-    record.worker?.postMessage({ type: "calculate", input, separator });
+    try {
+      record.worker?.postMessage({ type: "calculate", input, separator });
+    } catch (error) {
+      const handlers = record.handlers;
+      record.handlers = null;
+      record.request = null;
+      handlers?.fault(error);
+    }
   }
 
   // The watch runs while a calculation is out.

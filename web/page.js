@@ -510,6 +510,10 @@ function startCalculation() {
       finish();
       showEnd(kWorkerFailedText);
     }),
+    // The request could not be handed over to the worker: a fault of the page's own.
+    fault: report((error) => {
+      throw error;
+    }),
   });
 }
 
