@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
-#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,7 +15,7 @@
 #include "app/calc_options.h"
 #include "app/file_descriptor_buffer.h"
 #include "app/terminal_progress.h"
-#include "base/errors.h"
+#include "base/current_error.h"
 #include "base/extended.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
@@ -171,10 +170,8 @@ Report RunCommand(const std::string& q_text, const std::string& k_text,
   try {
     report.outcome = RunCalculationCommand(calculation, command);
     line.reset();
-  } catch (const Exception& e) {
-    report.error = ReportedText(e.Message());
-  } catch (const std::bad_alloc&) {
-    report.error = ReportedText(MessageText(MessageId::OutOfMemory));
+  } catch (...) {
+    report.error = CurrentErrorText();
   }
   report.q = fields.q.Text();
   report.k = fields.k.Text();

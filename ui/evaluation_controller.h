@@ -4,11 +4,11 @@
 // window's thread.
 //
 // While an evaluation runs, the result field shows nothing new for 200 ms; then it shows
-// "Calcolo in corso... N%", from about a second on with the time left (SteadyTimeLeft: it does
-// not go back up on the noise of the rate), and the pointer is the busy one. A result field that
-// was hidden is shown only with a new text (the result, the progress, or the interruption), never
-// with the previous result. Interrupting stops the worker and says so in the result field; a
-// dropped evaluation's outcome is never written.
+// "Calcolo in corso... N%", from about a second on with the time left (ProgressReporter, as the
+// page reports it: the time left does not go back up on the noise of the rate), and the pointer
+// is the busy one. A result field that was hidden is shown only with a new text (the result, the
+// progress, or the interruption), never with the previous result. Interrupting stops the worker and
+// says so in the result field; a dropped evaluation's outcome is never written.
 //
 // Beside a result, the result field's tooltip and accessible description give the exact value
 // of the whole series for the evaluated input and, on a second line, how many significant
@@ -16,15 +16,15 @@
 // click on, while the field is hidden, after an interruption, after an error and after any
 // other change of the field's text (the user's own editing too).
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "series/evaluation/background_evaluation.h"
-#include "series/evaluation/steady_time_left.h"
+#include "series/evaluation/progress_reporter.h"
 
 namespace vadevuz {
 
@@ -80,10 +80,9 @@ class EvaluationController final : public QObject {
   QLineEdit& k_;
   QLineEdit& result_;
   std::unique_ptr<BackgroundEvaluation> evaluation_;
-  std::shared_ptr<Delivery> delivery_;  // the running evaluation's
-  bool show_pending_ = false;           // the command showed a hidden result field
-  QElapsedTimer elapsed_;
-  SteadyTimeLeft time_left_;  // the running evaluation's
+  std::shared_ptr<Delivery> delivery_;        // the running evaluation's
+  bool show_pending_ = false;                 // the command showed a hidden result field
+  std::optional<ProgressReporter> progress_;  // the running evaluation's
   QTimer progress_timer_;
   bool busy_pointer_ = false;
 };

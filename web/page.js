@@ -458,7 +458,9 @@ function startCalculation() {
   progressAnnounced = -Infinity;
   // The dropped sum's progress goes at once, not when the new sum first reports.
   if (dropped) writeResult(runner.interruptedText);
-  const calculation = { showPending: false, fieldsSeen: false };
+  // Until the worker has read the fields, a hidden result field is owed its show: the window
+  // reads them within the click, so that an Escape right after it finds the show owed.
+  const calculation = { showPending: isHidden(result), fieldsSeen: false };
   setRunning(calculation);
   const current = () => running === calculation;
   // Each report of this calculation, while it is the running one; a fault in one ends it.

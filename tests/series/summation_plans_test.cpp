@@ -370,6 +370,17 @@ TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstGridIndexThatHolds) {
   }
 }
 
+// The grid itself: this sum settles at 1 + 413 * kSettledGridTerms, an odd multiple, where a
+// grid twice as coarse would go on to 10 174 465 terms. The same count on one thread and on
+// several.
+TEST_F(SummationPlansTest, SettlesAtAnOddMultipleOfTheGrid) {
+  for (const SummationPlan plan : {SummationPlan::OneThread, SummationPlan::Fast}) {
+    const SeriesEvaluation evaluation =
+        EvaluateSeries(5, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, nullptr, plan);
+    EXPECT_EQ(evaluation.terms, 10'149'889u);
+  }
+}
+
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {

@@ -5,24 +5,21 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
-#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "base/errors.h"
-#include "base/message_table.h"
+#include "base/current_error.h"
 #include "numtext/decimal_separator.h"
 #include "series/command/calculation_command.h"
 #include "series/command/deferred_show_field.h"
 #include "series/command/limit_description.h"
 #include "series/command/memory_field.h"
-#include "series/evaluation/progress.h"
+#include "series/evaluation/progress_reporter.h"
 #include "series/evaluation/progress_text.h"
-#include "series/evaluation/steady_time_left.h"
-#include "series/kernel/series_sum.h"
+#include "series/kernel/summation.h"
 #include "series/kernel/term_estimate.h"
 
 namespace vadevuz {
@@ -55,35 +52,24 @@ class ResultField {
 class ProgressReport final : public SummationObserver {
  public:
   ProgressReport(const SeriesInput& input, val on_progress, ResultField& result)
-      : estimated_terms_(EstimateTermCount(input.k, input.q)),
+      : reporter_(ProgressFace::ResultField, EstimateTermCount(input.k, input.q)),
         on_progress_(std::move(on_progress)),
-        result_(result),
-        start_(Clock::now()),
-        next_update_(start_ + kProgressDelay) {}
+        result_(result) {}
 
   bool KeepGoing(std::uint64_t terms) override {
-    const Clock::time_point now = Clock::now();
-    if (now < next_update_) return true;
-    next_update_ = now + kProgressInterval;
-    const std::chrono::duration<double> elapsed = now - start_;
-    const std::string text =
-        ProgressText(PercentDone(terms, estimated_terms_),
-                     time_left_.Update(terms, estimated_terms_, elapsed.count()));
+    const std::optional<std::string> text = reporter_.Due(terms, ProgressReporter::Clock::now());
+    if (!text) return true;
     // The field holds what the page shows: a progress text it writes and shows.
-    result_.SetText(text);
+    result_.SetText(*text);
     result_.Reveal();
-    if (on_progress_.typeOf().as<std::string>() == "function") on_progress_(text);
+    if (on_progress_.typeOf().as<std::string>() == "function") on_progress_(*text);
     return true;
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  std::uint64_t estimated_terms_;
+  ProgressReporter reporter_;
   val on_progress_;
   ResultField& result_;
-  Clock::time_point start_;
-  Clock::time_point next_update_;
-  SteadyTimeLeft time_left_;  // keeps the time shown from wavering back up
 };
 
 // An object's property, undefined for what is no object.
@@ -106,19 +92,6 @@ val FieldsObject(MemoryFields& fields) {
   out.set("result", fields.result.Text());
   out.set("resultVisible", fields.result.Visible());
   return out;
-}
-
-// The text of the error box for the error being handled.
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    return BoxText(e);
-  } catch (const std::bad_alloc&) {
-    return ReportedText(MessageText(MessageId::OutOfMemory));
-  } catch (const std::exception& e) {
-    return ReportedText(e.what());
-  }
 }
 
 val Calculate(val input, val callbacks) {
@@ -147,7 +120,7 @@ val Calculate(val input, val callbacks) {
     result.Reveal();
     description = LimitDescription(series, evaluated.evaluation.sum);
   } catch (...) {
-    error = CurrentErrorText();
+    error = CurrentBoxText();
   }
   val out = FieldsObject(fields);
   out.set("description", description);
