@@ -7,6 +7,7 @@
 // one, so that the next "Calcola" finds one ready.
 
 import { CalculationRunner } from "./calculation_runner.js";
+import { watchReleases } from "./release_notice.js";
 
 const $ = (id) => document.getElementById(id);
 const q = $("Edit1");
@@ -511,6 +512,10 @@ function startCalculation() {
       finish();
       showEnd(kWorkerFailedText);
     }),
+    // The request could not be handed over to the worker: a fault of the page's own.
+    fault: report((error) => {
+      throw error;
+    }),
   });
 }
 
@@ -558,8 +563,4 @@ async function start() {
 
 start();
 
-if ("serviceWorker" in navigator) {
-  navigator.serviceWorker.register("service_worker.js").catch(() => {
-    // Without it the page still works while the network is there.
-  });
-}
+watchReleases($("beside"));

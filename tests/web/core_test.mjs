@@ -1,5 +1,5 @@
 // The web page's calculation module under node, used as the page uses it:
-//   node tests/web/core_test.mjs build/wasm/web/vadevuz_core.js build/wasm/app/vadevuz-calc.js
+//   node tests/web/core_test.mjs build/wasm/web_build/release/vadevuz_core.js build/wasm/app/vadevuz-calc.js
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';

@@ -935,7 +935,8 @@ describe("a worker that fails", () => {
   });
 
   test("one that dies in a sum says so; the next Calcola starts a new one", async () => {
-    const original = readFileSync(join(pageFolder, "calculation_worker.js"), "utf8");
+    const [release] = readdirSync(join(pageFolder, "releases"));
+    const original = readFileSync(join(pageFolder, "releases", release, "calculation_worker.js"), "utf8");
     // The worker's script with a fault: its first calculation throws out of the worker.
     const faulty = `${original}\n{ const handle = self.onmessage;
       self.onmessage = (event) => {
