@@ -6,14 +6,15 @@
 // precision flag is raised once. Every result is the one the type's operators give, bit for bit,
 // with the same flags.
 
+#include "series/kernel/software_term_run.h"
+
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "base/extended_bits.h"
-#include "base/software_extended.h"
-#include "series/kernel/power_chain.h"
-#include "series/kernel/term_run.h"
+#include "base/software_extended/kernel_steps.h"
+#include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
 namespace {
@@ -40,7 +41,7 @@ SoftwareExtended Packed(Parts x) {
 
 // The magnitude's order as one 128-bit number: exponent, then significand.
 UInt128 MagnitudeKey(Parts x) {
-  return (UInt128{static_cast<std::uint64_t>(x.exponent)} << 64) | x.significand;
+  return software_fpu::MagnitudeKey(static_cast<std::uint64_t>(x.exponent), x.significand);
 }
 
 // What stays the same through a run.
@@ -149,8 +150,6 @@ template <std::int32_t k, bool kSigned, bool kNarrowIndices>
   return small;
 }
 
-}  // namespace
-
 // The run for one k, a constant (the steps of n^k unrolled), with signs (kSigned) or with q, the
 // power of q and the sum all positive. With q < 0 the power of q and the terms alternate in sign,
 // and the sum's magnitude can fall as well as grow.
@@ -172,8 +171,6 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
   run = {state.n, Packed(state.r), Packed(state.sum), Packed(state.t)};
   return small;
 }
-
-namespace {
 
 // The run of AddTermsForPower for k = 1 + one of kPowers... (a whole from 0 to 9); empty for
 // any other k.

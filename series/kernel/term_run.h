@@ -9,27 +9,11 @@
 #include <type_traits>
 
 #include "base/extended.h"
-#include "base/software_extended.h"
+#include "series/kernel/software_term_run.h"
 #include "series/kernel/term_power.h"
+#include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
-
-// The loop's state between two runs of terms.
-template <typename Real>
-struct TermRun {
-  std::uint64_t n;  // the index of the last term added
-  Real r;           // q^(n-1)
-  Real sum;
-  Real t;  // the last term added
-};
-
-// The software type's own loop (software_term_run.cpp), with the same bits and flags as the
-// operators' loop below, for 0 < |q| < 1 with every value it meets normal. Returns
-// empty, with `run` and the flags untouched, when q or the run is not in that case or a value
-// leaves the normal range: the operators then form those terms.
-std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
-                                       SoftwareExtended threshold, int count,
-                                       TermRun<SoftwareExtended>& run);
 
 // With the software type a long sum runs faster on one thread, in the type's own loop, than on
 // the threads, whose terms go through the operators (figures in the README). It asks the

@@ -1,9 +1,13 @@
 #pragma once
-// n^k on the software extended type as the series forms it, in steps on the significands.
+// The series' loop on the software extended type (software_term_run.cpp), and n^k on the type as
+// the series forms it, in steps on the significands: the kernel's one door to the type's inner
+// steps.
 
 #include <cstdint>
+#include <optional>
 
-#include "base/software_extended.h"
+#include "base/software_extended/kernel_steps.h"
+#include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
 
@@ -56,5 +60,13 @@ template <bool kNarrowIndex = false>
   return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + power.exponent),
                                     power.significand);
 }
+
+// The software type's own loop (software_term_run.cpp), with the same bits and flags as the
+// operators' loop (AddTerms in term_run.h), for 0 < |q| < 1 with every value it meets normal.
+// Returns empty, with `run` and the flags untouched, when q or the run is not in that case or a
+// value leaves the normal range: the operators then form those terms.
+std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
+                                       SoftwareExtended threshold, int count,
+                                       TermRun<SoftwareExtended>& run);
 
 }  // namespace vadevuz
