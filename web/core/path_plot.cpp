@@ -81,6 +81,8 @@ PathPlot LayOutPathPlot(const SumPath& path, const PathAnalysis& analysis) {
                 Coordinate(kTop),
                 Coordinate(kRight),
                 Coordinate(kBottom),
+                Coordinate((kLeft + kRight) / 2.0),
+                Coordinate((kTop + kBottom) / 2.0),
                 x_axis.Ticks(kLeft, kRight),
                 y_axis.Ticks(kBottom, kTop),
                 {},

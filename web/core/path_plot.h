@@ -32,6 +32,7 @@ struct PlotMark {
 struct PathPlot {
   // The area inside the axes.
   std::string left, top, right, bottom;
+  std::string middle_x, middle_y;  // the middle of the area, for the axes' titles
   std::vector<PlotTick> x_ticks, y_ticks;
   std::vector<PlotLine>
       lines;  // the rounding error (none for the closed form), the truncation error

@@ -155,6 +155,8 @@ val PlotObject(const PathPlot& plot) {
   out.set("top", plot.top);
   out.set("right", plot.right);
   out.set("bottom", plot.bottom);
+  out.set("middleX", plot.middle_x);
+  out.set("middleY", plot.middle_y);
   const auto tick = [](const PlotTick& tick) {
     val out = val::object();
     out.set("at", tick.at);
