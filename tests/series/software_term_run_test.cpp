@@ -87,6 +87,15 @@ const RunCase kRunCases[] = {
     // second term, long before the run's count.
     {"power of q leaving the normal range", 1, Scaled(1 - kExponentBias), 131'200, 1, kOne, kOne, 1,
      false, Scaled(1 - kExponentBias)},
+    // n = 2 takes 2^-16380 off the sum: what is left, 2^-16443, is below the normal range and
+    // goes to the operators.
+    {"sum cancelled below the normal range", 1, Negated(Scaled(-1)), 1, 1, Scaled(-16380),
+     Scaled(-16380, kLeadingBit | 1), 1},
+    // 256 halvings from 2^(256 - bias) end on the subnormal 2^-16383: the operators' run.
+    {"power of q reaching the subnormals at the run's last term", 1, Negated(Scaled(-1)), 256, 1,
+     Scaled(256 - kExponentBias), kOne, 1, false, Scaled(1 - kExponentBias)},
+    // The term of n = 4 equals the threshold and does not end the run; n = 5's does.
+    {"term equal to the threshold", 1, Scaled(-1), 256, 1, kOne, kOne, 2, false, Scaled(-1)},
     // Outside the software loop's case: the operators' loop, the same bits and flags.
     {"zero ratio", 5, ExtendedBits{0, 0}, 256, 1, kOne, kOne, 2},
 };

@@ -25,6 +25,7 @@
 #include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
 #include "series/kernel/term_power.h"
+#include "series/kernel/term_run.h"
 #include "tests/support/bits.h"
 #include "tests/support/fpu_fixture.h"
 
@@ -143,21 +144,6 @@ TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
   }
 }
 
-// The program's plan gives the same sum and count with any number of threads and without one
-// set, the same as one thread's (with the software type, whose own loop is faster, it sums on
-// one thread). 0.99999 with k = 3 is long enough for the threads (about 4.3 * 10^6 terms).
-TEST_F(SummationPlansTest, FastPlanCountsTheSameOnAnyNumberOfThreads) {
-  constexpr std::int32_t k = 3;
-  constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */;
-  const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
-  for (unsigned threads = 0; threads <= kMaxThreads; ++threads) {
-    SCOPED_TRACE(threads);
-    const SeriesEvaluation fast = EvaluateSeries(k, q, nullptr, SummationPlan::Fast, threads);
-    EXPECT_EQ(fast.terms, one.terms);
-    ExpectSameBits(fast.sum, one.sum);
-  }
-}
-
 std::string ErrorKind(const std::function<void()>& evaluate) {
   try {
     evaluate();
@@ -271,6 +257,27 @@ class ThreadCounter final : public SummationObserver {
   }
   int seen = 0;
 };
+
+// The program's plan gives the same sum and count with any number of threads and without one
+// set, the same as one thread's, and runs as many threads as it is told (with the software type,
+// whose own loop is faster, it sums on one thread). 0.99999 with k = 3 is long enough for the
+// threads (about 4.3 * 10^6 terms).
+TEST_F(SummationPlansTest, FastPlanCountsTheSameOnAnyNumberOfThreads) {
+  constexpr std::int32_t k = 3;
+  constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */;
+  const int before = kOneThreadOutrunsThreads ? 0 : ThreadsAtRest();
+  const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
+  for (unsigned threads = 0; threads <= kMaxThreads; ++threads) {
+    SCOPED_TRACE(threads);
+    ThreadCounter counter;
+    const SeriesEvaluation fast = EvaluateSeries(k, q, &counter, SummationPlan::Fast, threads);
+    EXPECT_EQ(fast.terms, one.terms);
+    ExpectSameBits(fast.sum, one.sum);
+    if (!kOneThreadOutrunsThreads && threads != 0) {
+      EXPECT_EQ(counter.seen, before + static_cast<int>(threads) - 1);
+    }
+  }
+}
 
 #ifdef __linux__
 // The calling thread's affinity mask, for the span of a scope: the threads it starts inherit it.
