@@ -23,7 +23,7 @@ export function drawPlot(svg, legend, plot) {
   const grid = element(svg, "g", { class: "grid" });
   for (const tick of plot.xTicks) {
     element(grid, "line", { x1: tick.at, x2: tick.at, y1: top, y2: bottom });
-    element(svg, "text", { x: tick.at, y: bottom, dy: "1.1em", class: "tick x" }, tick.label);
+    element(svg, "text", { x: tick.at, y: bottom, dy: "1.4em", class: "tick x" }, tick.label);
   }
   for (const tick of plot.yTicks) {
     element(grid, "line", { x1: left, x2: right, y1: tick.at, y2: tick.at });
@@ -34,7 +34,7 @@ export function drawPlot(svg, legend, plot) {
     class: "frame",
     points: `${left},${top} ${right},${top} ${right},${bottom} ${left},${bottom} ${left},${top}`,
   });
-  element(svg, "text", { x: plot.middleX, y: bottom, dy: "2.3em", class: "axis-title x" },
+  element(svg, "text", { x: plot.middleX, y: bottom, dy: "2.7em", class: "axis-title x" },
     plot.xTitle);
   element(svg, "text", {
     x: "0", y: "0", dy: "1em", class: "axis-title y",
