@@ -105,7 +105,7 @@ trap 'rm -f "$fuzz_log" "$cross_log" "$web_log" "$firefox_log" "$webkit_log"' EX
 timed "web page in Chromium" bash -o pipefail -c '
   scripts/setup_web.sh && cmake --preset wasm >/dev/null && cmake --build --preset wasm --target web_page &&
   (cd tests/web && npm ci --no-audit --no-fund) &&
-  node --test tests/web/page.test.mjs tests/web/keys.test.mjs tests/web/result_field_rules.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
+  node --test tests/web/page.test.mjs tests/web/keys.test.mjs tests/web/result_field_rules.test.mjs tests/web/path.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
 # The same page in Firefox ESR (WebDriver BiDi) and WebKitGTK (WebKitWebDriver under Xvfb):
 # the cases against the x87 program in three languages, a long sum, offline, phone widths.
 timed "web page in Firefox ESR" bash -o pipefail -c '

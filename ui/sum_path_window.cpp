@@ -23,10 +23,11 @@
 namespace vadevuz {
 namespace {
 
-const QStringList kColumns = {QStringLiteral("n"), QStringLiteral("Somma del programma"),
-                              QStringLiteral("Somma parziale esatta"),
-                              QStringLiteral("Errore di arrotondamento"),
-                              QStringLiteral("Errore di troncamento")};
+QStringList Columns() {
+  QStringList columns;
+  for (const char* title : kPathColumns) columns << QString::fromUtf8(title);
+  return columns;
+}
 
 // The magnitude a log axis can show: positive and within double's range, else nothing.
 std::optional<double> Plotted(const DecimalMagnitude& value) {
@@ -95,8 +96,8 @@ TSumPathWindow::TSumPathWindow(QWidget* parent)
   plot_->setMinimumHeight(280);
   plot_->setFocusPolicy(Qt::StrongFocus);
   plot_->setAccessibleName(QStringLiteral("Grafico degli errori relativi"));
-  table_->setColumnCount(static_cast<int>(kColumns.size()));
-  table_->setHorizontalHeaderLabels(kColumns);
+  table_->setColumnCount(static_cast<int>(kPathColumns.size()));
+  table_->setHorizontalHeaderLabels(Columns());
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -141,28 +142,26 @@ void TSumPathWindow::ShowPath(const SumPath& path) {
   }
 
   auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("Errori relativi rispetto al valore della serie"));
+  chart->setTitle(QString::fromUtf8(kPlotTitle));
   double low = std::numeric_limits<double>::max();
   double high = 0.0;
-  QLineSeries* truncation = ErrorSeries(QStringLiteral("Errore di troncamento"), analysis.rows,
+  QLineSeries* truncation = ErrorSeries(QString::fromUtf8(kPathColumns[4]), analysis.rows,
                                         &PathRow::truncation_error, false, low, high);
-  QLineSeries* rounding = ErrorSeries(QStringLiteral("Errore di arrotondamento"), analysis.rows,
+  QLineSeries* rounding = ErrorSeries(QString::fromUtf8(kPathColumns[3]), analysis.rows,
                                       &PathRow::rounding_error, true, low, high);
   if (high == 0.0) low = high = 1.0;
   std::vector<QLineSeries*> all = {rounding, truncation};
   if (path.settled_index != 0) {
-    all.push_back(Marker(QStringLiteral("Somma ferma (n = %1)").arg(path.settled_index),
-                         path.settled_index, low, high));
+    all.push_back(Marker(Text(SettledMarkText(path.settled_index)), path.settled_index, low, high));
   }
   if (!path.closed_form) {
-    all.push_back(Marker(QStringLiteral("Fine del ciclo (n = %1)").arg(path.loop_end),
-                         path.loop_end, low, high));
+    all.push_back(Marker(Text(LoopEndMarkText(path.loop_end)), path.loop_end, low, high));
   }
   auto* x_axis = new QLogValueAxis;
-  x_axis->setTitleText(QStringLiteral("n"));
+  x_axis->setTitleText(QString::fromUtf8(kPlotXTitle));
   SetDecades(*x_axis, 1.0, std::max(2.0, static_cast<double>(path.points.back().n)));
   auto* y_axis = new QLogValueAxis;
-  y_axis->setTitleText(QStringLiteral("errore relativo"));
+  y_axis->setTitleText(QString::fromUtf8(kPlotYTitle));
   SetDecades(*y_axis, low, high);
   chart->addAxis(x_axis, Qt::AlignBottom);
   chart->addAxis(y_axis, Qt::AlignLeft);
@@ -174,9 +173,7 @@ void TSumPathWindow::ShowPath(const SumPath& path) {
   QChart* old = plot_->chart();
   plot_->setChart(chart);
   delete old;
-  const std::string cross = ErrorsCrossText(analysis);
-  plot_->setAccessibleDescription(Text(
-      cross.empty() ? "L'errore di arrotondamento resta sotto quello di troncamento." : cross));
+  plot_->setAccessibleDescription(Text(PlotDescription(analysis)));
 }
 
 QString TSumPathWindow::RowsText() const {

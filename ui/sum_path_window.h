@@ -8,14 +8,13 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include "series/command/path_summary.h"
 #include "series/kernel/sum_path.h"
 
 class QChart;
 class QChartView;
 
 namespace vadevuz {
-
-inline constexpr auto kSumPathTitle = "Andamento della somma";
 
 class TSumPathWindow final : public QWidget {
   Q_OBJECT

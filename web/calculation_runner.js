@@ -44,7 +44,7 @@ export class CalculationRunner {
   spawn() {
     const record = {
       worker: null, handlers: null, request: null, started: null, isReady: false,
-      posted: false, taken: false, lastSign: 0, release: "",
+      posted: false, taken: false, lastSign: 0, release: "", pathAsked: null,
     };
     record.started = new Promise((resolve, reject) => {
       record.settle = { resolve, reject };
@@ -84,6 +84,10 @@ export class CalculationRunner {
         case "progress":
           record.handlers?.progress(data.text);
           break;
+        case "path":
+          record.pathAsked?.(data.path);
+          record.pathAsked = null;
+          break;
         case "outcome": {
           const handlers = record.handlers;
           record.handlers = null;
@@ -106,6 +110,8 @@ export class CalculationRunner {
     record.worker?.terminate();
     if (this.current === record) this.current = null;
     record.settle.reject(new Error("the worker stopped"));
+    record.pathAsked?.(null);
+    record.pathAsked = null;
     const handlers = record.handlers;
     record.handlers = null;
     record.request = null;
@@ -120,6 +126,20 @@ export class CalculationRunner {
     this.stopped = false;
     this.request = { input, separator, handlers };
     this.flushLater();
+  }
+
+  // The path of the last result, from the worker that calculated it: a promise of the view's
+  // texts, or of null when that worker is gone, busy or has no result.
+  path() {
+    const record = this.current;
+    if (record === null || !record.isReady || record.request !== null || this.request !== null) {
+      return Promise.resolve(null);
+    }
+    record.pathAsked?.(null);
+    return new Promise((resolve) => {
+      record.pathAsked = resolve;
+      record.worker.postMessage({ type: "path" });
+    });
   }
 
   // Ends the running calculation's worker and starts a fresh one; nothing it still sends

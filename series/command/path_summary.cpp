@@ -68,4 +68,17 @@ std::string ErrorsCrossText(const PathAnalysis& analysis) {
   return {};
 }
 
+std::string PlotDescription(const PathAnalysis& analysis) {
+  const std::string cross = ErrorsCrossText(analysis);
+  return cross.empty() ? "L'errore di arrotondamento resta sotto quello di troncamento." : cross;
+}
+
+std::string SettledMarkText(std::uint64_t n) {
+  return "Somma ferma (n = " + std::to_string(n) + ")";
+}
+
+std::string LoopEndMarkText(std::uint64_t n) {
+  return "Fine del ciclo (n = " + std::to_string(n) + ")";
+}
+
 }  // namespace vadevuz

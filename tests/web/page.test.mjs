@@ -549,13 +549,13 @@ describe("keyboard and focus", () => {
     await calculate(w);
     await w.q.focus();
     const order = [];
-    for (let i = 0; i < 6; ++i) {
+    for (let i = 0; i < 7; ++i) {
       await w.page.keyboard.press("Tab");
       order.push(await focusedId(w.page));
     }
-    // Past Esci the browser has the focus (the document's body here, with no browser controls),
-    // and the next Tab brings it back to the first field.
-    assert.deepEqual(order, ["Edit2", "Edit3", "Button1", "Button2", "", "Edit1"]);
+    // Past Esci the link beside the result, then the browser has the focus (the document's
+    // body here, with no browser controls), and the next Tab brings it back to the first field.
+    assert.deepEqual(order, ["Edit2", "Edit3", "Button1", "Button2", "path-link", "", "Edit1"]);
     await w.page.keyboard.press("Tab");
     const selected = await w.page.evaluate(() => {
       const field = document.activeElement;

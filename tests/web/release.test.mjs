@@ -237,7 +237,7 @@ describe("the folder to publish", () => {
   test("holds the page's files only, each the one the release lists, under 600 kB", () => {
     const { release, listed } = releaseOf(pageFolder);
     const pageFiles = ["page.css", "page.js", "release_notice.js", "calculation_runner.js",
-      "calculation_worker.js", "vadevuz.svg", "vadevuz-32.png", "vadevuz_core.js", "vadevuz_core.wasm",
+      "calculation_worker.js", "path_view.js", "path_plot.js", "vadevuz.svg", "vadevuz-32.png", "vadevuz_core.js", "vadevuz_core.wasm",
       ...["Regular", "Bold", "Italic", "BoldItalic"].map((style) => `fonts/LiberationSans-${style}.woff2`)];
     const present = filesOf(pageFolder);
     assert.deepEqual(present,
