@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
-#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,7 +15,7 @@
 #include "app/calc_options.h"
 #include "app/file_descriptor_buffer.h"
 #include "app/terminal_progress.h"
-#include "base/errors.h"
+#include "base/current_error.h"
 #include "base/extended.h"
 #include "base/fpu_environment.h"
 #include "numtext/decimal_separator.h"
@@ -24,6 +23,7 @@
 #include "series/command/calculation_command.h"
 #include "series/command/memory_field.h"
 #include "series/kernel/correct_digits.h"
+#include "series/kernel/exact_path.h"
 #include "series/kernel/series_limit.h"
 #include "series/kernel/series_sum.h"
 #include "series/kernel/term_estimate.h"
@@ -35,6 +35,7 @@ namespace {
 constexpr const char* kUsageStart =
     "Usage: vadevuz-calc [--separator=C] [--trace] [--full] [--threads=N] Q K\n"
     "       vadevuz-calc [--separator=C] [--trace] [--full] [--threads=N] --batch\n"
+    "       vadevuz-calc [--separator=C] [--full] [--threads=N] --path Q K\n"
     "       vadevuz-calc --help | --version\n"
     "\n"
     "Computes S(k) = sum over n >= 1 of n^k * q^(n-1) from the q text Q and the k\n"
@@ -61,6 +62,7 @@ struct Options {
   bool trace = false;
   bool batch = false;
   bool full = false;
+  bool path = false;
   unsigned threads = 0;  // 0: the program's own choice
   std::optional<char> separator;
   std::vector<std::string> operands;
@@ -97,6 +99,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.batch = true;
     } else if (arg == "--full") {
       options.full = true;
+    } else if (arg == "--path") {
+      options.path = true;
     } else if (arg.compare(0, 10, "--threads=") == 0) {
       const std::optional<unsigned> threads = ThreadCount(arg.substr(10));
       if (!threads) {
@@ -124,6 +128,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   if (options.help || options.version) return options;
   if (options.batch && !options.operands.empty()) {
     reason = "--batch takes no operands, got " + std::to_string(options.operands.size());
+    return std::nullopt;
+  }
+  if (options.path && (options.batch || options.trace)) {
+    reason = std::string("--path takes no ") + (options.batch ? "--batch" : "--trace");
     return std::nullopt;
   }
   if (!options.batch && options.operands.size() != 2) {
@@ -171,10 +179,8 @@ Report RunCommand(const std::string& q_text, const std::string& k_text,
   try {
     report.outcome = RunCalculationCommand(calculation, command);
     line.reset();
-  } catch (const Exception& e) {
-    report.error = ReportedText(e.Message());
-  } catch (const std::bad_alloc&) {
-    report.error = ReportedText(MessageText(MessageId::OutOfMemory));
+  } catch (...) {
+    report.error = CurrentErrorText();
   }
   report.q = fields.q.Text();
   report.k = fields.k.Text();
@@ -244,6 +250,25 @@ int RunSingle(const Options& options, const CalculationSettings& settings, std::
   return 0;
 }
 
+// The path of the sum as a table: a header, a row a checkpoint, the condition number.
+int RunPath(const Options& options, const CalculationSettings& settings, std::ostream& out,
+            std::ostream& err) {
+  const Report report = RunCommand(options.operands[0], options.operands[1], settings);
+  if (!report.outcome) {
+    err << "vadevuz-calc: no path: " << report.error << '\n';
+    return 1;
+  }
+  const PathAnalysis analysis = AnalysePath(report.outcome->evaluated.path);
+  out << "n\tsum\texact\trounding error\ttruncation error\n";
+  for (const PathRow& row : analysis.rows) {
+    out << row.n << '\t' << (row.has_sum ? HexForm(row.sum) : "") << '\t' << HexForm(row.exact)
+        << '\t' << (row.has_sum ? row.rounding_error.Text() : "") << '\t'
+        << row.truncation_error.Text() << '\n';
+  }
+  out << "condition number\t" << analysis.condition_number.Text() << '\n';
+  return 0;
+}
+
 int RunBatch(const Options& options, const CalculationSettings& settings, std::istream& in,
              std::ostream& out) {
   std::string line;
@@ -298,8 +323,9 @@ int RunCalcCli(const std::vector<std::string>& args, std::istream& in, std::ostr
   settings.plan = options->full ? SummationPlan::Full : SummationPlan::Fast;
   settings.threads = options->threads;
   settings.progress = err_is_terminal ? &err : nullptr;
-  const int code = options->batch ? RunBatch(*options, settings, in, out)
-                                  : RunSingle(*options, settings, out, err);
+  const int code = options->batch  ? RunBatch(*options, settings, in, out)
+                   : options->path ? RunPath(*options, settings, out, err)
+                                   : RunSingle(*options, settings, out, err);
   return WithStreamFailure(code, in, out, err);
 }
 

@@ -12,8 +12,6 @@
 namespace vadevuz {
 namespace {
 
-constexpr auto kQuietStart = std::chrono::seconds(1);
-constexpr auto kUpdateInterval = std::chrono::milliseconds(100);
 // Observer calls between two clock readings: 64 calls, each after 256 terms on one thread or
 // after a block of a few thousand (3 072 to 4 096) when the terms are formed on several threads.
 constexpr unsigned kCallsPerClockReading = 64;
@@ -41,27 +39,12 @@ extern "C" void ClearLineAndEnd(int signal) {
 
 }  // namespace
 
-std::string DurationText(const RoundedDuration& duration) {
-  const bool one = duration.amount == 1;
-  const char* unit = "";
-  switch (duration.unit) {
-    case TimeUnit::Seconds:
-      unit = " s";
-      break;
-    case TimeUnit::Minutes:
-      unit = " min";
-      break;
-    case TimeUnit::Hours:
-      unit = one ? " hour" : " hours";
-      break;
-    case TimeUnit::Days:
-      unit = one ? " day" : " days";
-      break;
-    case TimeUnit::Years:
-      unit = one ? " year" : " years";
-      break;
-  }
-  return std::to_string(duration.amount) + unit;
+std::size_t LineRoom(int width) {
+  // The last column stays free, as a terminal that wraps there would move the next rewrite
+  // down; so do the two before it, where the terminal echoes a Ctrl+C as "^C": wrapped, that
+  // echo would leave the line above the one the signal's clearing wipes.
+  constexpr int kKeptFree = 3;
+  return static_cast<std::size_t>(std::max(width - kKeptFree, 0));
 }
 
 int TerminalWidth(int fd) {
@@ -85,30 +68,27 @@ void InstallTerminalSignals() {
 TerminalProgress::TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms,
                                    int width_fd)
     : terminal_(terminal),
-      estimated_terms_(std::max<std::uint64_t>(estimated_terms, 1)),
       width_fd_(width_fd),
       width_(TerminalWidth(width_fd)),
-      start_(Clock::now()),
-      next_update_(start_ + kQuietStart) {}
+      reporter_(ProgressFace::TerminalLine, std::max<std::uint64_t>(estimated_terms, 1)) {}
 
 bool TerminalProgress::KeepGoing(std::uint64_t terms) {
   if (++calls_ % kCallsPerClockReading != 0) return true;
-  const Clock::time_point now = Clock::now();
-  if (now < next_update_) return true;
-  next_update_ = now + kUpdateInterval;
+  std::optional<std::string> text = reporter_.Due(terms, ProgressReporter::Clock::now());
+  if (!text) return true;
   if (width_changed.exchange(false, std::memory_order_relaxed)) width_ = TerminalWidth(width_fd_);
-  const std::chrono::duration<double> elapsed = now - start_;
-  const std::optional<RoundedDuration> left =
-      time_left_.Update(terms, estimated_terms_, elapsed.count());
-  std::string text = "vadevuz-calc: " + std::to_string(PercentDone(terms, estimated_terms_)) +
-                     "% of about " + std::to_string(estimated_terms_) + " terms";
-  if (left) text += ", about " + DurationText(*left) + " left";
-  // The last column stays free: a terminal that wraps there would move the next rewrite down.
-  if (width_ > 0) text.resize(std::min<std::size_t>(text.size(), width_ - 1));
+  if (width_ > 0) text->resize(std::min<std::size_t>(text->size(), LineRoom(width_)));
   // The text is rewritten in place; the rest of the line is cleared, as it may get shorter.
   line_shown.store(true, std::memory_order_relaxed);
-  terminal_ << '\r' << text << "\033[K" << std::flush;
+  terminal_ << '\r' << *text << "\033[K" << std::flush;
   return true;
+}
+
+TerminalProgress::~TerminalProgress() {
+  try {
+    Clear();
+  } catch (...) {
+  }
 }
 
 void TerminalProgress::Clear() {

@@ -1,30 +1,28 @@
 #pragma once
 // A progress line on a terminal for summations that take longer than a second.
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
-#include "series/evaluation/progress.h"
-#include "series/evaluation/steady_time_left.h"
-#include "series/kernel/series_sum.h"
+#include "series/evaluation/progress_reporter.h"
+#include "series/kernel/summation.h"
 
 namespace vadevuz {
 
-// A time left in English: "40 s", "3 min", "1 hour", "2 hours", "5 days", "300 years".
-std::string DurationText(const RoundedDuration& duration);
-
-// Shows "vadevuz-calc: N% of about T terms, about D left" on `terminal`, rewritten in place at
-// most ten times a second, once the summation has run for a second (the time left once it can
-// be estimated, held by SteadyTimeLeft); Clear() and the destructor remove it again. The line
-// is cut to one column less than the width of the terminal `width_fd` (read at the start and
-// after every SIGWINCH that InstallTerminalSignals catches), so that it never wraps; -1: no
-// limit. Reads the clock only every few thousand terms, so it does not slow the summation.
+// Shows "vadevuz-calc: N% of about T terms, about D left" on `terminal` as ProgressReporter
+// writes it for the terminal line, rewritten in place at most ten times a second once the
+// summation has run for a second; Clear() and the destructor remove it again. The line is cut to
+// LineRoom of the width of the terminal `width_fd` (read at the start and after every SIGWINCH
+// that InstallTerminalSignals catches), so that neither the line nor a "^C" echoed after it ever
+// wraps; -1: no limit. Reads the clock only every few thousand terms, so it does not slow the
+// summation.
 class TerminalProgress final : public SummationObserver {
  public:
   TerminalProgress(std::ostream& terminal, std::uint64_t estimated_terms, int width_fd = -1);
-  ~TerminalProgress() override { Clear(); }
+  // Clears the line; a terminal that fails meanwhile (a stream that throws) is let go.
+  ~TerminalProgress() override;
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
 
@@ -32,16 +30,16 @@ class TerminalProgress final : public SummationObserver {
   void Clear();
 
  private:
-  using Clock = std::chrono::steady_clock;
   std::ostream& terminal_;
-  std::uint64_t estimated_terms_;
   int width_fd_;
   int width_ = 0;  // columns of the terminal; 0 when unknown
-  Clock::time_point start_;
-  Clock::time_point next_update_;
-  SteadyTimeLeft time_left_;
+  ProgressReporter reporter_;
   unsigned calls_ = 0;
 };
+
+// How many columns of a terminal `width` columns wide the progress line may take: all but the
+// last three (none on a terminal narrower than that).
+std::size_t LineRoom(int width);
 
 // The columns of the terminal `fd`, or 0 when it has none.
 int TerminalWidth(int fd);

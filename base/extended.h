@@ -4,7 +4,10 @@
 // On x86-64 it is long double, computed by the x87 unit. Elsewhere, and on x86-64 too when the
 // build defines VADEVUZ_SOFTWARE_EXTENDED, it is SoftwareExtended, which keeps the same ten
 // bytes and rounds and flags as the x87 does with the program's control word. Code outside
-// base/ uses only what this header names, so it reads the same on both.
+// base/ uses only what this header names (UInt128, the 128-bit integer, too), so it reads the
+// same on both. The one exception is the series' own loop on the software type
+// (series/kernel/software_term_run), which takes the type's inner steps from
+// base/software_extended/kernel_steps.h; tests/layers/check_layers.py holds both to this.
 //
 // Constants: a long double literal means another format on other processors (113 bits on
 // arm64), so an Extended constant is written with the suffix _ext (0x1.8p-3_ext, 0.5_ext, 3_ext),
@@ -16,7 +19,7 @@
 
 #include "base/extended_bits.h"
 #include "base/platform_checks.h"
-#include "base/wide_integer.h"
+#include "base/software_extended/wide_integer.h"
 
 #if defined(VADEVUZ_SOFTWARE_EXTENDED)
 #include "base/software_extended.h"

@@ -18,6 +18,11 @@ inline constexpr std::uint16_t kExponentOfOne = kExponentBias;  // biased expone
 inline constexpr int kSignificandBits = 64;
 inline constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 63;  // the explicit integer bit
 
+// True for the biased exponent of a normal value (the field's range less 0 and all ones), in one
+// unsigned compare that also refuses an exponent past the field, as a result being formed may
+// have. ExtendedBits::IsNormal asks it of a field's exponent, with the leading bit.
+constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExponentField - 1u; }
+
 // The sign and biased exponent, and the 64-bit significand with its explicit leading bit.
 struct ExtendedBits {
   std::uint16_t sign_exponent = 0;

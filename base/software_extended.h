@@ -27,35 +27,8 @@
 #include <type_traits>
 
 #include "base/extended_bits.h"
-#include "base/fpu_flags.h"
-#include "base/significand_rounding.h"
-
-namespace vadevuz::software_fpu {
-
-// The exception flags, as the x87 status word holds them.
-using fpu::kAllFlags;
-using fpu::kDenormalFlag;
-using fpu::kInvalidFlag;
-using fpu::kOverflowFlag;
-using fpu::kPrecisionFlag;
-using fpu::kUnderflowFlag;
-using fpu::kZeroDivideFlag;
-
-namespace detail {
-extern constinit thread_local std::uint16_t sticky_flags;
-}  // namespace detail
-
-// This thread's sticky flags: set by the operations below, cleared only by ClearStatusFlags().
-inline std::uint16_t StatusFlags() { return detail::sticky_flags; }
-inline void ClearStatusFlags() { detail::sticky_flags = 0; }
-// Sets `flags` (bits of kAllFlags) in this thread's sticky flags.
-inline void RaiseFlags(std::uint16_t flags) { detail::sticky_flags |= flags; }
-// The same for one flag, which is usually raised already: tested before it is written.
-inline void RaiseOnce(std::uint16_t flag) {
-  if ((detail::sticky_flags & flag) == 0) detail::sticky_flags |= flag;
-}
-
-}  // namespace vadevuz::software_fpu
+#include "base/software_extended/significand_rounding.h"
+#include "base/software_extended/status_flags.h"
 
 namespace vadevuz {
 
@@ -218,8 +191,8 @@ SoftwareExtended RoundPackAnyExponent(bool negative, int exponent, std::uint64_t
   if (NormalExponent(ea) && NormalExponent(eb)) {
     const bool negative = signbit(a);
     if (negative != signbit(b)) return negative ? Order::kLess : Order::kGreater;
-    const UInt128 magnitude_a = (UInt128{ea} << 64) | a.Significand();
-    const UInt128 magnitude_b = (UInt128{eb} << 64) | b.Significand();
+    const UInt128 magnitude_a = MagnitudeKey(ea, a.Significand());
+    const UInt128 magnitude_b = MagnitudeKey(eb, b.Significand());
     if (magnitude_a == magnitude_b) return Order::kEqual;
     return (magnitude_a < magnitude_b) != negative ? Order::kLess : Order::kGreater;
   }
@@ -285,7 +258,6 @@ inline bool IsLessEqual(SoftwareExtended a, SoftwareExtended b) { return IsGreat
 }
 
 [[gnu::always_inline]] inline SoftwareExtended operator*(SoftwareExtended a, SoftwareExtended b) {
-  using software_fpu::NormalExponent;
   const unsigned ea = a.SignExponent() & kExponentField;
   const unsigned eb = b.SignExponent() & kExponentField;
   if (NormalExponent(ea) && NormalExponent(eb)) {

@@ -24,6 +24,45 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
+// The lines of `text`, each without its line feed.
+template <class Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (visit(text.substr(0, end))) return;
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// Where the cgroup v2 hierarchy is mounted: the fifth field of the mountinfo line whose file
+// system type, after the " - " separator, is cgroup2.
+std::optional<std::string> CgroupV2Mount(std::string_view mountinfo) {
+  std::optional<std::string> mount;
+  ForEachLine(mountinfo, [&](std::string_view line) {
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string_view::npos || line.substr(separator + 3, 8) != "cgroup2 ")
+      return false;
+    std::istringstream fields{std::string(line.substr(0, separator))};
+    std::string field, mount_point;
+    for (int i = 0; i < 5 && fields >> field; ++i) mount_point = field;
+    if (!mount_point.empty()) mount = mount_point;
+    return mount.has_value();
+  });
+  return mount;
+}
+
+// The process's cgroup v2 path, from its "0::PATH" line.
+std::optional<std::string> CgroupV2Path(std::string_view cgroup) {
+  std::optional<std::string> path;
+  ForEachLine(cgroup, [&](std::string_view line) {
+    if (line.substr(0, 3) == "0::" && line.size() > 3 && line[3] == '/')
+      path = std::string(line.substr(3));
+    return path.has_value();
+  });
+  return path;
+}
+
 #ifdef __linux__
 
 std::optional<std::string> FileText(const std::string& path) {
@@ -33,50 +72,6 @@ std::optional<std::string> FileText(const std::string& path) {
   text << file.rdbuf();
   if (file.bad()) return std::nullopt;
   return text.str();
-}
-
-// Where the cgroup v2 hierarchy is mounted, from /proc/self/mountinfo: the fifth field of the
-// line whose file system type, after the " - " separator, is cgroup2.
-std::optional<std::string> CgroupV2Mount() {
-  std::ifstream mounts("/proc/self/mountinfo");
-  for (std::string line; std::getline(mounts, line);) {
-    const std::size_t separator = line.find(" - ");
-    if (separator == std::string::npos || line.compare(separator + 3, 8, "cgroup2 ") != 0) {
-      continue;
-    }
-    std::istringstream fields(line.substr(0, separator));
-    std::string field, mount_point;
-    for (int i = 0; i < 5 && fields >> field; ++i) mount_point = field;
-    if (!mount_point.empty()) return mount_point;
-  }
-  return std::nullopt;
-}
-
-// This process's cgroup v2 path, from its "0::PATH" line of /proc/self/cgroup.
-std::optional<std::string> CgroupV2Path() {
-  std::ifstream cgroups("/proc/self/cgroup");
-  for (std::string line; std::getline(cgroups, line);) {
-    if (line.compare(0, 3, "0::") == 0 && line.size() > 3 && line[3] == '/') return line.substr(3);
-  }
-  return std::nullopt;
-}
-
-// The smallest quota of the cgroup and its parents, in processors.
-std::optional<unsigned> CgroupQuotaProcessors() {
-  const std::optional<std::string> mount = CgroupV2Mount();
-  std::optional<std::string> path = CgroupV2Path();
-  if (!mount || !path) return std::nullopt;
-  std::optional<unsigned> smallest;
-  for (std::string group = *path;;) {
-    if (const std::optional<std::string> text = FileText(*mount + group + "/cpu.max")) {
-      if (const std::optional<unsigned> quota = ProcessorsOfCpuMax(*text)) {
-        smallest = smallest ? std::min(*smallest, *quota) : *quota;
-      }
-    }
-    if (group.size() <= 1) break;
-    group.erase(std::max<std::size_t>(group.find_last_of('/'), 1));
-  }
-  return smallest;
 }
 
 unsigned AffinityProcessors() {
@@ -89,6 +84,25 @@ unsigned AffinityProcessors() {
 #endif
 
 }  // namespace
+
+std::optional<unsigned> CgroupQuotaProcessors(std::string_view mountinfo, std::string_view cgroup,
+                                              const FileReader& read) {
+  const std::optional<std::string> mount = CgroupV2Mount(mountinfo);
+  const std::optional<std::string> path = CgroupV2Path(cgroup);
+  if (!mount || !path) return std::nullopt;
+  std::optional<unsigned> smallest;
+  for (std::string group = *path;;) {
+    const std::string folder = *mount + (group == "/" ? "" : group);
+    if (const std::optional<std::string> text = read(folder + "/cpu.max")) {
+      if (const std::optional<unsigned> quota = ProcessorsOfCpuMax(*text)) {
+        smallest = smallest ? std::min(*smallest, *quota) : *quota;
+      }
+    }
+    if (group.size() <= 1) break;
+    group.erase(std::max<std::size_t>(group.find_last_of('/'), 1));
+  }
+  return smallest;
+}
 
 std::optional<unsigned> ProcessorsOfCpuMax(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
@@ -104,7 +118,11 @@ std::optional<unsigned> ProcessorsOfCpuMax(std::string_view text) {
 unsigned UsableProcessors() {
 #ifdef __linux__
   unsigned processors = AffinityProcessors();
-  if (const std::optional<unsigned> quota = CgroupQuotaProcessors()) {
+  const std::optional<std::string> mountinfo = FileText("/proc/self/mountinfo");
+  const std::optional<std::string> cgroup = FileText("/proc/self/cgroup");
+  if (const std::optional<unsigned> quota =
+          mountinfo && cgroup ? CgroupQuotaProcessors(*mountinfo, *cgroup, FileText)
+                              : std::nullopt) {
     processors = std::min(processors, *quota);
   }
 #else

@@ -43,7 +43,7 @@ def main():
     out = subprocess.run(
         one_core + ["node", "--input-type=commonjs", "-e",
                     "(async () => {" + MODULE_RUN + "})()",
-                    os.path.abspath(f"{build}/wasm/web/vadevuz_core.js"), Q, K],
+                    os.path.abspath(f"{build}/wasm/web_build/release/vadevuz_core.js"), Q, K],
         check=True, capture_output=True, text=True).stdout
     module = json.loads(out)
     runs.append(("module under node (calculate only), 1 core", module["seconds"],

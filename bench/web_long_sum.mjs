@@ -9,7 +9,7 @@
 // Needs tests/web's packages (npm ci in tests/web).
 
 import { execFileSync } from "node:child_process";
-import { readFileSync, statSync } from "node:fs";
+import { readdirSync, statSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { launch, serve } from "../tests/web/browser.mjs";
 
@@ -29,15 +29,11 @@ function native(program) {
   return { seconds: (performance.now() - started) / 1000, result: output.split("\n")[2] };
 }
 
-// The bytes of every file the page loads: the ones its service worker keeps, and itself.
+// The bytes of every file the page loads: the published folder holds those and nothing else.
 function pageBytes(folder) {
-  const worker = readFileSync(join(folder, "service_worker.js"), "utf8");
-  const files = JSON.parse(/const kFiles = (\[[^\]]*\]);/.exec(worker)[1]);
-  let total = statSync(join(folder, "service_worker.js")).size;
-  for (const file of files) {
-    if (file !== "./") total += statSync(join(folder, file)).size;
-  }
-  return total;
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .reduce((total, entry) => total + statSync(join(entry.parentPath ?? entry.path, entry.name)).size, 0);
 }
 
 const server = await serve(resolve(web));

@@ -21,7 +21,9 @@ test_packages=(
   emscripten nodejs xz-utils
 )
 # The arm64 libraries of the cross build, beside the host's (multiarch).
-arm64_packages=(libc6:arm64 libgmp-dev:arm64 qt6-base-dev:arm64 libgl-dev:arm64 libxcb1-dev:arm64
+arm64_packages=(libc6:arm64 libgmp-dev:arm64 qt6-base-dev:arm64 qt6-charts-dev:arm64
+                libqt6opengl6-dev:arm64 libgl-dev:arm64
+                libxcb1-dev:arm64
                 libgtest-dev:arm64)
 
 mapfile -t missing < <(missing_packages "${run_packages[@]}" "${test_packages[@]}")

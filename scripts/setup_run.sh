@@ -11,6 +11,8 @@ run_packages=(
   # the window: Qt, the window manager's frame as it announces it (xcb), the font, Qt's
   # Italian texts
   qt6-base-dev libgl-dev libxcb1-dev fonts-liberation2 qt6-translations-l10n
+  # the plot of the path of the sum
+  qt6-charts-dev libqt6opengl6-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi

@@ -7,8 +7,8 @@
 # qemu-aarch64 (build/arm64), whose .deb it also makes, and in the WebAssembly build under
 # node (build/wasm); the batch tables through the software, the arm64 and the node
 # vadevuz-calc, compared line by line with the x87 program's; and the web page in Chromium
-# (build/wasm/web). Fails when any part fails; the summaries and times of all parts are
-# printed at the end.
+# (build/wasm/web) and its releases. Fails when any part fails; the summaries and times of all
+# parts are printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -105,7 +105,7 @@ trap 'rm -f "$fuzz_log" "$cross_log" "$web_log" "$firefox_log" "$webkit_log"' EX
 timed "web page in Chromium" bash -o pipefail -c '
   scripts/setup_web.sh && cmake --preset wasm >/dev/null && cmake --build --preset wasm --target web_page &&
   (cd tests/web && npm ci --no-audit --no-fund) &&
-  node --test tests/web/page.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
+  node --test tests/web/page.test.mjs tests/web/keys.test.mjs tests/web/result_field_rules.test.mjs tests/web/path.test.mjs 2>&1 | tee "$1"' _ "$web_log" || status=1
 # The same page in Firefox ESR (WebDriver BiDi) and WebKitGTK (WebKitWebDriver under Xvfb):
 # the cases against the x87 program in three languages, a long sum, offline, phone widths.
 timed "web page in Firefox ESR" bash -o pipefail -c '
@@ -114,6 +114,14 @@ timed "web page in Firefox ESR" bash -o pipefail -c '
 timed "web page in WebKitGTK" bash -o pipefail -c '
   VADEVUZ_ENGINES=webkit node --test tests/web/engines.test.mjs 2>&1 | tee "$1"' _ "$webkit_log" \
   || status=1
+
+# The page's releases in Chromium (build/wasm/web after the step above): two builds served in
+# turn at one address, half uploads, two copies on one site, the folder to publish and its
+# headers, the strict policy, workers that die and bursts of Calcola.
+release_log=$(mktemp)
+trap 'rm -f "$fuzz_log" "$cross_log" "$web_log" "$firefox_log" "$webkit_log" "$release_log"' EXIT
+timed "web releases in Chromium" bash -o pipefail -c '
+  node --test tests/web/release.test.mjs 2>&1 | tee "$1"' _ "$release_log" || status=1
 
 echo
 echo "== Summary"
@@ -139,6 +147,8 @@ echo "Web page in Firefox ESR:"
 grep -E '^# (pass|fail) ' "$firefox_log" || echo "no Firefox test summary"
 echo "Web page in WebKitGTK:"
 grep -E '^# (pass|fail) ' "$webkit_log" || echo "no WebKitGTK test summary"
+echo "Web page's releases in Chromium:"
+grep -E '^# (pass|fail) ' "$release_log" || echo "no release test summary"
 echo "Times:"
 printf '  %s\n' "${times[@]}"
 exit "$status"

@@ -58,10 +58,10 @@ def ulp(x):
 THRESHOLD = round_ext(Fraction(1, 10 ** 11))
 
 
-def series(k, q):
+def running_sums(k, q):
+    """The loop's steps, each rounded to extended: yields (n, term, sum) after each term, without
+    end. q is taken as its extended value."""
     q = round_ext(q)
-    if k == 0:
-        return 0, round_ext(1 / round_ext(1 - q))
     total = Fraction(0)
     r = Fraction(1)
     n = 0
@@ -74,6 +74,14 @@ def series(k, q):
             r = round_ext(r * q)
         t = round_ext(p * r)
         total = round_ext(total + t)
+        yield n, t, total
+
+
+def series(k, q):
+    q = round_ext(q)
+    if k == 0:
+        return 0, round_ext(1 / round_ext(1 - q))
+    for n, t, total in running_sums(k, q):
         if abs(t) < THRESHOLD:
             return n, total
 

@@ -1,66 +1,17 @@
 #include "ui/error_report.h"
 
-#include <cxxabi.h>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <new>
 
 #include "base/message_table.h"
 #include "ui/application_title.h"
 
 namespace vadevuz {
 namespace {
-
-// An exception that is not one of the program's error kinds, reported under its C++ type name.
-class ForeignError final : public Exception {
- public:
-  ForeignError(std::string kind, std::string message)
-      : Exception(std::move(message)), kind_(std::move(kind)) {}
-  const char* KindName() const noexcept override { return kind_.c_str(); }
-
- private:
-  std::string kind_;
-};
-
-std::string CurrentExceptionTypeName() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) return "Exception";
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && demangled ? std::string(demangled.get()) : std::string(type->name());
-}
-
-// Calls `report` with the exception being handled as an error kind.
-template <class Report>
-void WithCurrentError(Report report) noexcept {
-  try {
-    throw;
-  } catch (const Exception& error) {
-    report(error);
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryError());
-  } catch (...) {
-    const char* what = "";
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    try {
-      report(ForeignError(CurrentExceptionTypeName(), what));
-    } catch (...) {
-      report(OutOfMemoryError());
-    }
-  }
-}
 
 bool ToolkitRunning() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -111,11 +62,6 @@ QMessageBox* ReusedErrorBox(QWidget& owner) {
 }
 
 }  // namespace
-
-const EOutOfMemory& OutOfMemoryError() {
-  static const EOutOfMemory error;
-  return error;
-}
 
 void ReportError(const Exception& error) noexcept {
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();

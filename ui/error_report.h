@@ -12,13 +12,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/current_error.h"
 #include "base/errors.h"
 
 namespace vadevuz {
-
-// The one out-of-memory error, made on the first call; start-up calls it so that memory
-// exhaustion is later reported without making a new error object.
-const EOutOfMemory& OutOfMemoryError();
 
 // Shows `error` in the application-modal error box (critical icon, one OK button, title
 // ApplicationTitle(), text: the message followed by one "."), waits until it is closed and
@@ -26,8 +23,8 @@ const EOutOfMemory& OutOfMemoryError();
 // in every case, also when the box cannot be shown.
 void ReportError(const Exception& error) noexcept;
 
-// Reports the exception being handled; call only inside a catch block. Error kinds are shown as
-// they are, std::bad_alloc as OutOfMemoryError(), any other exception with its what() text.
+// Reports the exception being handled, as WithCurrentError takes it; call only inside a catch
+// block.
 void ReportCurrentError() noexcept;
 
 // Runs `body`, reporting whatever it throws.

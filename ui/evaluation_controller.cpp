@@ -7,7 +7,6 @@
 #include "series/command/calculation_command.h"
 #include "series/command/deferred_show_field.h"
 #include "series/command/limit_description.h"
-#include "series/evaluation/progress.h"
 #include "series/evaluation/progress_text.h"
 #include "ui/error_report.h"
 #include "ui/line_edit_field.h"
@@ -82,11 +81,11 @@ void EvaluationController::Start(const SeriesInput& input) {
     }
   };
   delivery_ = delivery;
-  time_left_ = {};
-  elapsed_.start();
-  progress_timer_.start(kProgressDelay);
+  const ProgressReporter::Clock::time_point start = ProgressReporter::Clock::now();
+  progress_timer_.start(ScheduleOf(ProgressFace::ResultField).delay);
   try {
     evaluation_ = std::make_unique<BackgroundEvaluation>(input, std::move(completion));
+    progress_.emplace(ProgressFace::ResultField, evaluation_->EstimatedTerms(), start);
   } catch (...) {
     Discard();
     throw;
@@ -114,6 +113,8 @@ void EvaluationController::Finish(const SeriesInput& input, const BackgroundOutc
       // Exact integer arithmetic, quick beside the sum; should it find no memory, the result
       // stays without its description and the guard reports the error.
       Describe(QString::fromStdString(LimitDescription(input, outcome.evaluated.evaluation.sum)));
+      last_path_ = outcome.evaluated.path;
+      emit PathChanged();
       break;
     }
     case BackgroundOutcome::Status::Failed:
@@ -133,13 +134,11 @@ void EvaluationController::ShowProgress() {
   if (!busy_pointer_) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     busy_pointer_ = true;
-    progress_timer_.setInterval(kProgressInterval);
+    progress_timer_.setInterval(ScheduleOf(ProgressFace::ResultField).interval);
   }
-  const std::uint64_t done = evaluation_->TermsDone();
-  const std::uint64_t estimate = evaluation_->EstimatedTerms();
-  const double seconds = static_cast<double>(elapsed_.nsecsElapsed()) / 1e9;
+  // The timer keeps the schedule: each of its calls reports.
   WriteResult(QString::fromStdString(
-      ProgressText(PercentDone(done, estimate), time_left_.Update(done, estimate, seconds))));
+      progress_->Report(evaluation_->TermsDone(), ProgressReporter::Clock::now())));
   Reveal(std::exchange(show_pending_, false));
 }
 
@@ -147,6 +146,7 @@ void EvaluationController::Discard() {
   show_pending_ = false;
   delivery_.reset();
   evaluation_.reset();  // interrupts and joins: the worker stops at its next observer call
+  progress_.reset();
   progress_timer_.stop();
   if (busy_pointer_) {
     QApplication::restoreOverrideCursor();
@@ -165,6 +165,10 @@ void EvaluationController::Reveal(bool reveal) {
 void EvaluationController::Describe(const QString& text) {
   result_.setToolTip(text);
   result_.setAccessibleDescription(text);
+  if (text.isEmpty() && last_path_) {
+    last_path_.reset();
+    emit PathChanged();
+  }
 }
 
 }  // namespace vadevuz

@@ -4,27 +4,28 @@
 // window's thread.
 //
 // While an evaluation runs, the result field shows nothing new for 200 ms; then it shows
-// "Calcolo in corso... N%", from about a second on with the time left (SteadyTimeLeft: it does
-// not go back up on the noise of the rate), and the pointer is the busy one. A result field that
-// was hidden is shown only with a new text (the result, the progress, or the interruption), never
-// with the previous result. Interrupting stops the worker and says so in the result field; a
-// dropped evaluation's outcome is never written.
+// "Calcolo in corso... N%", from about a second on with the time left (ProgressReporter, as the
+// page reports it: the time left does not go back up on the noise of the rate), and the pointer
+// is the busy one. A result field that was hidden is shown only with a new text (the result, the
+// progress, or the interruption), never with the previous result. Interrupting stops the worker and
+// says so in the result field; a dropped evaluation's outcome is never written.
 //
 // Beside a result, the result field's tooltip and accessible description give the exact value
 // of the whole series for the evaluated input and, on a second line, how many significant
 // digits of the unrounded sum agree with it; they are empty at every other time: from the
 // click on, while the field is hidden, after an interruption, after an error and after any
-// other change of the field's text (the user's own editing too).
+// other change of the field's text (the user's own editing too). The result's path of the sum
+// (LastPath) lives exactly as long.
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "series/evaluation/background_evaluation.h"
-#include "series/evaluation/steady_time_left.h"
+#include "series/evaluation/progress_reporter.h"
 
 namespace vadevuz {
 
@@ -54,6 +55,13 @@ class EvaluationController final : public QObject {
   // True from Start until its outcome has been handled here.
   bool Running() const { return evaluation_ != nullptr; }
 
+  // The path of the result the field shows, or null: as long as the result's description.
+  const SumPath* LastPath() const { return last_path_ ? &*last_path_ : nullptr; }
+
+ signals:
+  // LastPath has come or gone.
+  void PathChanged();
+
  private:
   // Where the worker leaves its outcome. Made on this thread before the worker starts, so
   // that the worker's completion only copies into it.
@@ -80,12 +88,12 @@ class EvaluationController final : public QObject {
   QLineEdit& k_;
   QLineEdit& result_;
   std::unique_ptr<BackgroundEvaluation> evaluation_;
-  std::shared_ptr<Delivery> delivery_;  // the running evaluation's
-  bool show_pending_ = false;           // the command showed a hidden result field
-  QElapsedTimer elapsed_;
-  SteadyTimeLeft time_left_;  // the running evaluation's
+  std::shared_ptr<Delivery> delivery_;        // the running evaluation's
+  bool show_pending_ = false;                 // the command showed a hidden result field
+  std::optional<ProgressReporter> progress_;  // the running evaluation's
   QTimer progress_timer_;
   bool busy_pointer_ = false;
+  std::optional<SumPath> last_path_;
 };
 
 }  // namespace vadevuz

@@ -133,6 +133,10 @@ void TFieldEdit::contextMenuEvent(QContextMenuEvent* event) {
                 Guarded([this] { PasteFirstLine(QClipboard::Clipboard); }));
       }
     }
+    if (!menu_actions_.isEmpty()) {
+      menu->addSeparator();
+      menu->addActions(menu_actions_);
+    }
     menu->popup(event->globalPos());
   });
 }

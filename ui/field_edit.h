@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QColor>
 #include <QLineEdit>
+#include <QList>
+
+class QAction;
 
 namespace vadevuz {
 
@@ -29,6 +32,9 @@ class TFieldEdit final : public QLineEdit {
   explicit TFieldEdit(QWidget* parent = nullptr);
   ~TFieldEdit() override;
 
+  // Adds `action` (not owned) to the end of the field's context menu, after a separator.
+  void AddMenuAction(QAction* action) { menu_actions_.push_back(action); }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -39,6 +45,8 @@ class TFieldEdit final : public QLineEdit {
   // Inserts the first line of the clipboard's `mode` text in place of the selection, as a
   // paste does; nothing when both are empty.
   void PasteFirstLine(QClipboard::Mode mode);
+
+  QList<QAction*> menu_actions_;
 };
 
 // The bevel's colours, from the outside in.

@@ -202,6 +202,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), scroll_area_(new QScrollArea(
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, Guarded([this] { evaluation_->Interrupt(); }));
 
+  sum_path_action_ = new QAction(QLatin1String(kSumPathTitle), this);
+  sum_path_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  sum_path_action_->setShortcutContext(Qt::WindowShortcut);
+  sum_path_action_->setEnabled(false);
+  addAction(sum_path_action_);
+  if (auto* result = qobject_cast<TFieldEdit*>(Edit3)) result->AddMenuAction(sum_path_action_);
+  connect(&*evaluation_, &EvaluationController::PathChanged, this,
+          [this] { sum_path_action_->setEnabled(evaluation_->LastPath() != nullptr); });
+  connect(sum_path_action_, &QAction::triggered, this, Guarded([this] { ShowSumPath(); }));
+
   // The client area until the window manager's frame is known (PlaceOuterFrame).
   move(kOuterPosition);
   resize(kOuterSize);
@@ -212,6 +222,16 @@ TForm1::~TForm1() = default;  // the controller goes first and stops the worker
 void TForm1::Button2Click(QObject* /*Sender*/) { RequestQuit(); }
 
 void TForm1::Button1Click(QObject* /*Sender*/) { evaluation_->Start(); }
+
+void TForm1::ShowSumPath() {
+  const SumPath* path = evaluation_->LastPath();
+  if (path == nullptr) return;
+  if (sum_path_window_ == nullptr) sum_path_window_ = new TSumPathWindow(this);
+  sum_path_window_->ShowPath(*path);
+  sum_path_window_->show();
+  sum_path_window_->raise();
+  sum_path_window_->activateWindow();
+}
 
 void TForm1::Edit1Change(QObject* /*Sender*/) { evaluation_->HideResult(); }
 

@@ -7,15 +7,19 @@
 // hides the result field) and a new "Calcola" interrupt a running evaluation; its result is
 // then never written. "Esci" (and closing the window) asks the frame to quit; destroying the
 // window stops the worker. Every handler runs guarded, so an error ends it and is shown in the
-// error box; a fault in the worker is reported here the same way.
+// error box; a fault in the worker is reported here the same way. "Andamento della somma" (the
+// result field's context menu, or Ctrl+G) opens the path of the result in a window of its own.
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <optional>
 
 #include "ui/evaluation_controller.h"
+#include "ui/sum_path_window.h"
 
 class QScrollArea;
 
@@ -49,6 +53,10 @@ class TForm1 final : public QWidget {
   void Edit2Change(QObject* Sender);
 
   QScrollArea* ScrollArea() const { return scroll_area_; }
+  // "Andamento della somma": enabled while the result field shows a result; opens (or brings
+  // up) the window of that result's path.
+  QAction* SumPathAction() const { return sum_path_action_; }
+  TSumPathWindow* SumPathWindow() const { return sum_path_window_; }
   // True from a click of "Calcola" until its result (or error) has been handled here.
   bool EvaluationRunning() const { return evaluation_->Running(); }
 
@@ -59,10 +67,13 @@ class TForm1 final : public QWidget {
 
  private:
   void PlaceOuterFrame();
+  void ShowSumPath();
 
   QScrollArea* scroll_area_;
   bool frame_placed_ = false;
   std::optional<EvaluationController> evaluation_;  // made once the fields exist
+  QAction* sum_path_action_;
+  QPointer<TSumPathWindow> sum_path_window_;  // made when first asked for
 };
 
 }  // namespace vadevuz

@@ -7,6 +7,8 @@
 // one, so that the next "Calcola" finds one ready.
 
 import { CalculationRunner } from "./calculation_runner.js";
+import { PathView } from "./path_view.js";
+import { watchReleases } from "./release_notice.js";
 
 const $ = (id) => document.getElementById(id);
 const q = $("Edit1");
@@ -241,7 +243,7 @@ document.addEventListener("pointerdown", () => {
 }, true);
 
 document.addEventListener("keydown", (event) => {
-  if (errorBox.open || ended) return;
+  if (errorBox.open || pathView.isOpen || ended) return;
   const active = document.activeElement;
   if (event.key === "Tab" && !event.ctrlKey && !event.altKey) {
     // Among the window's controls the window's order; past the last one and before the first
@@ -267,14 +269,16 @@ document.addEventListener("keydown", (event) => {
 // A press outside the controls leaves the focus where it is, as on the desktop's surface; while
 // the error box is open, its button keeps the focus (its text can still be selected).
 document.addEventListener("mousedown", (event) => {
-  const keeps = errorBox.open ? "#error-ok, #error-text" : "input, #Button1, #Button2, #beside";
+  const keeps = errorBox.open ? "#error-ok, #error-text" : "input, #Button1, #Button2, #beside, #path-view";
   if (!event.target.closest(keeps)) event.preventDefault();
 });
 
 // --- Tooltip and description of the result ------------------------------------------------
 
+// The description comes and goes with the result, and the link to the path of the sum with it.
 function describe(text) {
   description.textContent = text;
+  pathView.setAvailable(text !== "");
   if (text === "") hideTooltip();
 }
 
@@ -328,6 +332,8 @@ errorBox.addEventListener("close", () => {
 const runner = new CalculationRunner(new URL("calculation_worker.js", import.meta.url), {
   wasmUrl: new URL("vadevuz_core.wasm", import.meta.url),
 });
+
+const pathView = new PathView(() => runner.path());
 
 // The running calculation: whether the result field's show is still owed, and whether the
 // substitutes have come.
@@ -457,7 +463,9 @@ function startCalculation() {
   progressAnnounced = -Infinity;
   // The dropped sum's progress goes at once, not when the new sum first reports.
   if (dropped) writeResult(runner.interruptedText);
-  const calculation = { showPending: false, fieldsSeen: false };
+  // Until the worker has read the fields, a hidden result field is owed its show: the window
+  // reads them within the click, so that an Escape right after it finds the show owed.
+  const calculation = { showPending: isHidden(result), fieldsSeen: false };
   setRunning(calculation);
   const current = () => running === calculation;
   // Each report of this calculation, while it is the running one; a fault in one ends it.
@@ -509,6 +517,10 @@ function startCalculation() {
       finish();
       showEnd(kWorkerFailedText);
     }),
+    // The request could not be handed over to the worker: a fault of the page's own.
+    fault: report((error) => {
+      throw error;
+    }),
   });
 }
 
@@ -556,8 +568,4 @@ async function start() {
 
 start();
 
-if ("serviceWorker" in navigator) {
-  navigator.serviceWorker.register("service_worker.js").catch(() => {
-    // Without it the page still works while the network is there.
-  });
-}
+watchReleases($("beside"));

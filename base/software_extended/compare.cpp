@@ -5,6 +5,7 @@
 namespace vadevuz {
 
 using namespace software_fpu::detail;
+using software_fpu::MagnitudeKey;
 using software_fpu::RaiseFlags;
 
 software_fpu::detail::Order software_fpu::detail::Compare(SoftwareExtended x, SoftwareExtended y,
@@ -20,8 +21,8 @@ software_fpu::detail::Order software_fpu::detail::Compare(SoftwareExtended x, So
   if (a.Negative() != b.Negative()) return a.Negative() ? Order::kLess : Order::kGreater;
   // Same sign: the magnitudes order as (exponent, significand) does for every pattern the
   // arithmetic produces (subnormals have exponent 0 and leading bit clear).
-  const auto magnitude_a = (UInt128{a.Exponent()} << 64) | a.significand;
-  const auto magnitude_b = (UInt128{b.Exponent()} << 64) | b.significand;
+  const UInt128 magnitude_a = MagnitudeKey(a.Exponent(), a.significand);
+  const UInt128 magnitude_b = MagnitudeKey(b.Exponent(), b.significand);
   if (magnitude_a == magnitude_b) return Order::kEqual;
   return (magnitude_a < magnitude_b) != a.Negative() ? Order::kLess : Order::kGreater;
 }

@@ -1,10 +1,6 @@
-// The sticky flags, and the rounding of every result outside the normal range.
+// The rounding of every result outside the normal range.
 
 #include "base/software_extended/operation_parts.h"
-
-namespace vadevuz::software_fpu::detail {
-constinit thread_local std::uint16_t sticky_flags = 0;
-}  // namespace vadevuz::software_fpu::detail
 
 namespace vadevuz {
 

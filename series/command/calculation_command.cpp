@@ -56,7 +56,9 @@ void ShowResult(const CalculationFields& fields, Extended rounded) {
 EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer,
                                 SummationPlan plan, unsigned threads) {
   EvaluatedSeries evaluated;
-  evaluated.evaluation = EvaluateSeries(input.k, input.q, observer, plan, threads);
+  PathRecorder recorder(observer);
+  evaluated.evaluation = EvaluateSeries(input.k, input.q, &recorder, plan, threads);
+  evaluated.path = recorder.Finish(input.k, input.q, evaluated.evaluation);
   evaluated.rounded = RoundToFiveDecimals(evaluated.evaluation.sum);
   return evaluated;
 }

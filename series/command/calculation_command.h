@@ -13,6 +13,7 @@
 #include "base/extended.h"
 #include "series/command/text_field.h"
 #include "series/kernel/series_sum.h"
+#include "series/kernel/sum_path.h"
 
 namespace vadevuz {
 
@@ -59,10 +60,11 @@ void ShowResult(const CalculationFields& fields, Extended rounded);
 struct EvaluatedSeries {
   SeriesEvaluation evaluation;
   Extended rounded = 0.0_ext;  // evaluation.sum rounded to five decimals
+  SumPath path;                // the running sum at its checkpoints
 };
 
-// EvaluateSeries and RoundToFiveDecimals. Touches no field, so it may run on any thread whose
-// floating-point environment is the program's (fpu::ResetEnvironment).
+// EvaluateSeries, recording its path, and RoundToFiveDecimals. Touches no field, so it may run on
+// any thread whose floating-point environment is the program's (fpu::ResetEnvironment).
 EvaluatedSeries EvaluateRounded(const SeriesInput& input, SummationObserver* observer = nullptr,
                                 SummationPlan plan = SummationPlan::Fast, unsigned threads = 0);
 

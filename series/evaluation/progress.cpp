@@ -39,12 +39,16 @@ RoundedDuration RoundDuration(double seconds) {
   return {RoundAmount(seconds / kYear), TimeUnit::Years};
 }
 
+double SecondsLeft(std::uint64_t done, std::uint64_t estimate, double elapsed_seconds) {
+  const double rate = static_cast<double>(done) / elapsed_seconds;
+  const double left = estimate > done ? static_cast<double>(estimate - done) : 0.0;
+  return left / rate;
+}
+
 std::optional<RoundedDuration> TimeLeft(std::uint64_t done, std::uint64_t estimate,
                                         double elapsed_seconds) {
   if (done == 0 || !(elapsed_seconds >= kTimeLeftDelaySeconds)) return std::nullopt;
-  const double rate = static_cast<double>(done) / elapsed_seconds;
-  const double left = estimate > done ? static_cast<double>(estimate - done) : 0.0;
-  return RoundDuration(left / rate);
+  return RoundDuration(SecondsLeft(done, estimate, elapsed_seconds));
 }
 
 }  // namespace vadevuz

@@ -1,7 +1,6 @@
 #pragma once
 // How far a long summation has come and how long it still needs: for progress reports.
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -24,16 +23,16 @@ struct RoundedDuration {
 // then whole minutes, hours, days and years, two significant digits from 100 on.
 RoundedDuration RoundDuration(double seconds);
 
-// How long a summation in a window runs before its progress shows, and how often the progress
-// is updated then.
-inline constexpr std::chrono::milliseconds kProgressDelay{200};
-inline constexpr std::chrono::milliseconds kProgressInterval{100};
-
 // Summations shorter than this never show a time left.
 inline constexpr double kTimeLeftDelaySeconds = 1.0;
 
-// The time still needed to reach `estimate` terms when `done` terms took `elapsed_seconds`, at
-// the same rate; nothing before kTimeLeftDelaySeconds or before any term is done.
+// The seconds still needed to reach `estimate` terms when `done` terms (at least one) took
+// `elapsed_seconds`, at the same rate: the one rate every time left is taken from.
+double SecondsLeft(std::uint64_t done, std::uint64_t estimate, double elapsed_seconds);
+
+// The time still needed to reach `estimate` terms when `done` terms took `elapsed_seconds`,
+// rounded: RoundDuration(SecondsLeft(...)); nothing before kTimeLeftDelaySeconds or before any term
+// is done.
 std::optional<RoundedDuration> TimeLeft(std::uint64_t done, std::uint64_t estimate,
                                         double elapsed_seconds);
 

@@ -18,9 +18,8 @@ std::optional<RoundedDuration> SteadyTimeLeft::Update(std::uint64_t done, std::u
     rise_since_.reset();
     return shown_;
   }
-  // The same rate as TimeLeft's, the estimate taken a margin lower.
-  const double left = estimate > done ? static_cast<double>(estimate - done) : 0.0;
-  const double seconds_left = left * elapsed_seconds / static_cast<double>(done);
+  // TimeLeft's estimate taken a margin lower.
+  const double seconds_left = SecondsLeft(done, estimate, elapsed_seconds);
   if (!Longer(RoundDuration(seconds_left * (1.0 - kRiseMargin)), *shown_)) {
     rise_since_.reset();
     return shown_;

@@ -706,7 +706,7 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, Extended q,
         ask_settled ? kernels.term_at(k, r, first, formed.data(), block_terms - 1) : 0.0_ext;
     ring.Publish(block + 1, r);
     if (ask_settled && settled->Holds(n, sum, last)) return SeriesEvaluation{sum, n};
-    if (observer != nullptr && !observer->KeepGoing(n)) throw EvaluationInterrupted();
+    if (observer != nullptr && !observer->KeepGoingAfter(n, sum)) throw EvaluationInterrupted();
   }
 }
 

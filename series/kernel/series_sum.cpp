@@ -40,7 +40,8 @@ SeriesEvaluation SumOnOneThread(std::int32_t k, Extended q, SummationObserver* o
       if (!settled) settled.emplace(k, q);
       if (settled->Holds(run.n, run.sum, run.t)) return {run.sum, run.n};
     }
-    if (observer != nullptr && !observer->KeepGoing(run.n)) throw EvaluationInterrupted();
+    if (observer != nullptr && !observer->KeepGoingAfter(run.n, run.sum))
+      throw EvaluationInterrupted();
   }
 }
 

@@ -69,8 +69,7 @@ std::uint64_t FirstSettledIndex(std::int32_t k, const ExtendedBits& q) {
     // |q| = significand * 2^-64, so eps = (2^64 - significand) * 2^-64, with eps >= 2^-40.
     const std::uint64_t distance = 0 - q.significand;
     if (distance < kSmallestDistance) return kDisabled;
-    __extension__ typedef unsigned __int128 Wide;  // GCC's and Clang's 128-bit integers
-    const Wide scaled = static_cast<Wide>(3 * k) << 64;
+    const UInt128 scaled = static_cast<UInt128>(3 * k) << 64;
     return static_cast<std::uint64_t>(scaled / distance) + kIndexBoundMargin + 1;
   }
   return static_cast<std::uint64_t>(6 * k) + kIndexBoundMargin + 1;

@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "base/extended_bits.h"
-#include "base/software_extended.h"
-#include "series/kernel/power_chain.h"
+#include "base/software_extended/kernel_steps.h"
 #include "series/kernel/term_run_state.h"
 
 namespace vadevuz {

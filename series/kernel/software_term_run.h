@@ -1,27 +1,78 @@
 #pragma once
-// The series' steps on the software extended type in its parts, for its common case: q, the
-// power of q, the terms and the sum normal, as they stay for 0 < |q| < 1 unless the sum cancels
-// to zero or near it. The values stay in their parts (a significand, an exponent and a sign in
-// registers) from term to term instead of being packed into the ten bytes and checked again by
-// every operator: the operands are known normal, the exponents' range is checked where it can be
-// left, and the precision flag is raised once. Every result is the one the type's operators
-// give, bit for bit. The loop on one thread (software_term_run.cpp) and the threads
-// (parallel_summation.cpp) are built of these steps.
+// The series' loop on the software extended type (software_term_run.cpp), its steps in parts
+// shared with the threads (parallel_summation.cpp), and n^k on the type as the series forms it,
+// in steps on the significands: the kernel's one door to the type's inner steps.
+//
+// The steps in parts serve the common case: q, the power of q, the terms and the sum normal, as
+// they stay for 0 < |q| < 1 unless the sum cancels to zero or near it. The values stay in their
+// parts (a significand, an exponent and a sign in registers) from term to term instead of being
+// packed into the ten bytes and checked again by every operator: the operands are known normal,
+// the exponents' range is checked where it can be left, and the precision flag is raised once.
+// Every result is the one the type's operators give, bit for bit.
 
 #include <cstdint>
 #include <optional>
 
 #include "base/extended_bits.h"
-#include "base/software_extended.h"
-#include "series/kernel/power_chain.h"
+#include "base/software_extended/kernel_steps.h"
 #include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
 
-// The software type's own loop, with the same bits and flags as the operators' loop of
-// term_run.h, for 0 < |q| < 1 with every value it meets normal. Returns empty, with `run` and the
-// flags untouched, when q or the run is not in that case or a value leaves the normal range: the
-// operators then form those terms.
+// n^k by k - 1 multiplications from n, each rounded as operator* rounds it, for 1 <= n < 2^63
+// and 1 <= k <= 10, in steps that several chains can take side by side (one chain's dependent
+// products then overlap the others'). The powers stay normal, so the steps need none of
+// operator*'s checks and keep the significand and the exponent apart. While n^2 < 2^64 the first
+// step is an exact integer square (the same bits as the rounded step, which loses nothing).
+struct PowerChain {
+  std::uint64_t index;        // n's significand
+  std::uint64_t significand;  // of the power so far
+  int exponent;               // n^k = significand * 2^(exponent - 63) once every step is taken
+};
+
+// The steps StartPower leaves: k - 2 after an exact square, else k - 1.
+constexpr std::int32_t PowerStepsLeft(std::int32_t k, bool square) { return k - 1 - square; }
+
+// n, or n^2 when `square` (k >= 2 and n < 2^32, which the caller tests once for its chains).
+[[gnu::always_inline]] inline PowerChain StartPower(std::uint64_t n, std::int32_t k, bool square) {
+  const int index_shift = __builtin_clzll(n);
+  const int index_exponent = 63 - index_shift;  // n = index * 2^(index_exponent - 63)
+  PowerChain chain{n << index_shift, n << index_shift, 0};
+  // Every step adds n's exponent and 1, less 1 when it shifts (software_fpu::MultiplyRounded).
+  chain.exponent = k * index_exponent + k - 1;
+  if (square) {
+    const std::uint64_t power = n * n;
+    const int shift = __builtin_clzll(power);
+    chain.significand = power << shift;
+    chain.exponent += 63 - shift - 2 * index_exponent - 1;
+  }
+  return chain;
+}
+
+// One rounded step: the power times n, the bits rounded off or-ed into `lost`. kNarrowIndex:
+// n < 2^32, so its significand's low 32 bits are zero.
+template <bool kNarrowIndex = false>
+[[gnu::always_inline]] inline void StepPower(PowerChain& chain, std::uint64_t& lost) {
+  chain.significand = software_fpu::MultiplyRounded<kNarrowIndex>(chain.significand, chain.index,
+                                                                  chain.exponent, lost);
+}
+
+// n^k by the steps of PowerChain: the same bits and the same flags as k - 1 operator*s
+// (precision when any step was inexact).
+[[gnu::always_inline]] inline SoftwareExtended PowerOfWhole(std::uint64_t n, std::int32_t k) {
+  const bool square = k > 1 && n <= 0xFFFFFFFF;
+  PowerChain power = StartPower(n, k, square);
+  std::uint64_t lost = 0;
+  for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) StepPower(power, lost);
+  if (lost != 0) software_fpu::RaiseOnce(software_fpu::kPrecisionFlag);
+  return SoftwareExtended::FromBits(static_cast<std::uint16_t>(kExponentBias + power.exponent),
+                                    power.significand);
+}
+
+// The software type's own loop (software_term_run.cpp), with the same bits and flags as the
+// operators' loop (AddTerms in term_run.h), for 0 < |q| < 1 with every value it meets normal.
+// Returns empty, with `run` and the flags untouched, when q or the run is not in that case or a
+// value leaves the normal range: the operators then form those terms.
 std::optional<bool> AddTermsInSoftware(std::int32_t k, SoftwareExtended q,
                                        SoftwareExtended threshold, int count,
                                        TermRun<SoftwareExtended>& run);
@@ -47,7 +98,7 @@ inline SoftwareExtended Packed(Parts x) {
 
 // The magnitude's order as one 128-bit number: exponent, then significand.
 inline UInt128 MagnitudeKey(Parts x) {
-  return (UInt128{static_cast<std::uint64_t>(x.exponent)} << 64) | x.significand;
+  return software_fpu::MagnitudeKey(static_cast<std::uint64_t>(x.exponent), x.significand);
 }
 
 // What stays the same through a summation.

@@ -32,6 +32,9 @@ class SummationObserver {
   virtual ~SummationObserver() = default;
   // `terms` summed so far; false stops the summation (EvaluationInterrupted).
   virtual bool KeepGoing(std::uint64_t terms) = 0;
+  // What the summation calls: KeepGoing, with the running sum after term `terms` for those
+  // that record it (PathRecorder).
+  virtual bool KeepGoingAfter(std::uint64_t terms, Extended /*sum*/) { return KeepGoing(terms); }
 };
 
 // Raised when a SummationObserver stops a summation. Not an error of the program's error kinds:

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "base/extended.h"
-#include "series/kernel/power_chain.h"
+#include "series/kernel/software_term_run.h"
 
 namespace vadevuz {
 

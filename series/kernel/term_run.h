@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "base/extended.h"
-#include "base/software_extended.h"
 #include "series/kernel/software_term_run.h"
 #include "series/kernel/term_power.h"
 #include "series/kernel/term_run_state.h"

@@ -5,6 +5,7 @@
 
 namespace vadevuz {
 
+// The loop's state between two runs of terms.
 template <typename Real>
 struct TermRun {
   std::uint64_t n;  // the index of the last term added

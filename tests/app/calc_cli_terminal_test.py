@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """vadevuz-calc on a terminal: a progress line with the time left on standard error during a
 long summation, the same standard output as without a terminal, none of it when standard error
-is not a terminal, never wider than the terminal (resized too), cleared at every end, and
-Ctrl+C (SIGINT) ends it as usual.
+is not a terminal, never wider than the terminal (resized too), with room for the "^C" a Ctrl+C echoes, cleared at
+every end and only then, and Ctrl+C (SIGINT) ends it as usual.
 
     calc_cli_terminal_test.py PATH-TO-vadevuz-calc
 """
@@ -42,6 +42,44 @@ def read_ready(fd, wait):
         data += chunk
         wait = 0.05
     return data
+
+
+def screen(shown, columns):
+    """The rows a terminal `columns` wide shows after `shown`: printed text, carriage returns,
+    line feeds and the clearing of the rest of the line; a character past the last column wraps
+    to the next row, as xterm wraps."""
+    rows = [bytearray()]
+    row = column = 0
+    at = 0
+    while at < len(shown):
+        if shown.startswith(b"\x1b[K", at):
+            del rows[row][column:]
+            at += 3
+            continue
+        byte = shown[at]
+        at += 1
+        if byte == ord("\r"):
+            column = 0
+        elif byte == ord("\n"):
+            row, column = row + 1, 0
+        elif byte >= 0x20:
+            if column == columns:
+                row, column = row + 1, 0
+            while len(rows) <= row:
+                rows.append(bytearray())
+            line = rows[row]
+            line.extend(b" " * (column + 1 - len(line)))
+            line[column] = byte
+            column += 1
+        while len(rows) <= row:
+            rows.append(bytearray())
+    return [bytes(line).rstrip() for line in rows]
+
+
+def controlling_terminal():
+    """In the child, after its new session: standard input, the pty, becomes its controlling
+    terminal, so that a Ctrl+C typed there is a SIGINT to it."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 def rewrites(shown):
@@ -126,13 +164,54 @@ class TerminalProgressTest(unittest.TestCase):
         self.assertTrue(rewrites(at_forty), at_forty)
         for text in rewrites(at_forty) + rewrites(again):
             self.assertRegex(text, rb"^vadevuz-calc: \d+% of about")
-            self.assertLessEqual(len(text), 39, text)
-        self.assertIn(39, [len(text) for text in rewrites(at_forty)])
-        # One column: nothing fits beside the column kept free.
+            self.assertLessEqual(len(text), 37, text)
+        self.assertIn(37, [len(text) for text in rewrites(at_forty)])
+        # One column: nothing fits beside the columns kept free.
         self.assertTrue(rewrites(at_one), at_one)
         self.assertEqual(set(rewrites(at_one)), {b""})
         self.assertTrue(rewrites(again), again)
         self.assertTrue((again + end).endswith(b"\r\x1b[K"), end[-40:])
+
+    def test_ctrl_c_leaves_nothing_at_forty_columns(self):
+        master, slave = pty.openpty()
+        set_width(slave, 40)
+        process = subprocess.Popen([CALC] + ENDLESS, stdin=slave, stdout=subprocess.DEVNULL,
+                                   stderr=slave, start_new_session=True,
+                                   preexec_fn=controlling_terminal)
+        shown = read_ready(master, PAST_QUIET_START)
+        os.write(master, b"\x03")  # Ctrl+C typed on the terminal
+        process.wait(timeout=10)
+        shown += drain(master, slave)
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertIn(b"% of about", shown)
+        self.assertIn(b"^C", shown)  # echoed after the line
+        rows = screen(shown, 40)
+        self.assertFalse([row for row in rows if b"vadevuz-calc" in row], rows)
+
+    def test_no_clearing_once_the_line_has_gone(self):
+        # The progress line of a long batch line, cleared when its sum ends; then a SIGINT while
+        # the program waits for the next line: it has no line to clear and must not wipe what
+        # the terminal shows now.
+        master, slave = pty.openpty()
+        process = subprocess.Popen([CALC, "--batch", "--full", LONG[0]],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=slave)
+        process.stdin.write(f"{LONG[1]}\t{LONG[2]}\n".encode())
+        process.stdin.flush()
+        # The line is cleared when the sum ends (its result waits in the output's buffer); the
+        # program then waits for the next line.
+        shown = b""
+        deadline = time.monotonic() + 240
+        while not shown.endswith(b"\x1b[K\r\x1b[K") and time.monotonic() < deadline:
+            shown += read_ready(master, 1)
+        self.assertIn(b"% of about", shown)
+        self.assertTrue(shown.endswith(b"\x1b[K\r\x1b[K"), shown[-40:])
+        self.assertEqual(read_ready(master, 0.5), b"")
+        process.send_signal(signal.SIGINT)
+        process.wait(timeout=10)
+        process.stdin.close()
+        process.stdout.close()
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(drain(master, slave), b"")
 
     def test_cleared_at_every_end(self):
         for ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):

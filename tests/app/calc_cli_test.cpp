@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app/terminal_progress.h"
 #include "base/extended.h"
 #include "numtext/decimal_separator.h"
+#include "series/evaluation/progress_text.h"
 #include "tests/support/c_library_oracle.h"
 
 namespace vadevuz {
@@ -200,6 +203,31 @@ TEST(CalcCliTest, BatchLines) {
   EXPECT_EQ(traced.out, traced_expected);
 }
 
+// A terminal that fails its first write with an exception of its own, then takes everything.
+class TerminalFailingOnce final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    if (std::exchange(failed_, true)) return c;
+    throw std::runtime_error("terminal gone");
+  }
+
+ private:
+  bool failed_ = false;
+};
+
+// An exception of no kind of the program's (here the progress line's terminal failing) is
+// reported as an error, as the window and the page report it, and the batch goes on.
+TEST(CalcCliTest, AnyExceptionIsReportedWithItsText) {
+  TerminalFailingOnce terminal;
+  std::ostream err(&terminal);
+  err.exceptions(std::ios::badbit);
+  // The first sum would take centuries; it ends at its first progress report, after a second.
+  std::istringstream in("0,99999999\t10\n0,5\t3\n");
+  std::ostringstream out;
+  EXPECT_EQ(RunCalcCli({"--batch", "--full", "--separator=,"}, in, out, err, true), 0);
+  EXPECT_EQ(out.str(), "0,99999999\t10\terror: terminal gone.\n0,5\t3\tS(k)= 52\n");
+}
+
 // One line says what was wrong, a second where to read more; no usage text.
 TEST(CalcCliTest, UsageErrors) {
   constexpr auto kHint = "Try 'vadevuz-calc --help' for more information.\n";
@@ -313,7 +341,7 @@ TEST(CalcCliTest, TimeLeftInEnglish) {
       {{1, Days}, "1 day"},        {{5, Days}, "5 days"},   {{1, Years}, "1 year"},
       {{300, Years}, "300 years"},
   };
-  for (const auto& row : rows) EXPECT_EQ(DurationText(row.duration), row.text);
+  for (const auto& row : rows) EXPECT_EQ(EnglishDuration(row.duration), row.text);
 }
 
 // The locale's radix character is used only when it is safe: locales generated with localedef

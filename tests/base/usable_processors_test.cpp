@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace vadevuz {
 namespace {
@@ -40,6 +42,61 @@ TEST(UsableProcessorsTest, CpuMaxQuotaInProcessorsRoundedUp) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(ProcessorsOfCpuMax(row.text), row.processors);
+  }
+}
+
+// The walk from the process's cgroup up to the root of the hierarchy, on the texts of
+// /proc/self/mountinfo and /proc/self/cgroup and a few cpu.max files.
+TEST(UsableProcessorsTest, CgroupQuotaIsTheSmallestOnTheWayUp) {
+  const std::string kRootMount = "41 31 0:38 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";
+  const std::string kOtherMounts =
+      "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+      "35 24 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n";
+  const struct {
+    const char* name;
+    std::string mountinfo;
+    const char* cgroup;
+    std::map<std::string, std::string> files;
+    std::optional<unsigned> processors;
+  } rows[] = {
+      // A container's own cgroup is the root of its view: the mount point, not the mount's
+      // root "/", is where its cpu.max lies.
+      {"container", kRootMount, "0::/\n", {{"/sys/fs/cgroup/cpu.max", "100000 100000\n"}}, 1},
+      // A parent's quota bounds its children's.
+      {"parent",
+       kRootMount,
+       "0::/a/b\n",
+       {{"/sys/fs/cgroup/a/cpu.max", "200000 100000\n"},
+        {"/sys/fs/cgroup/a/b/cpu.max", "max 100000\n"}},
+       2},
+      {"smallest_below",
+       kOtherMounts + "30 25 0:26 /x /mnt/unified rw - cgroup2 none rw\n",
+       "12:cpu:/a\n0::/a/b\n",
+       {{"/mnt/unified/a/cpu.max", "400000 100000\n"},
+        {"/mnt/unified/a/b/cpu.max", "150000 100000\n"},
+        {"/mnt/unified/cpu.max", "max 100000\n"}},
+       2},
+      {"no_quota", kRootMount, "0::/a\n", {{"/sys/fs/cgroup/a/cpu.max", "max 100000\n"}}, {}},
+      {"no_cpu_max_files", kRootMount, "0::/a/b\n", {}, {}},
+      {"cgroup_v1_only",
+       kOtherMounts,
+       "0::/\n",
+       {{"/sys/fs/cgroup/cpu.max", "100000 100000\n"}},
+       {}},
+      {"no_v2_path",
+       kRootMount,
+       "12:cpu:/a\n",
+       {{"/sys/fs/cgroup/cpu.max", "100000 100000\n"}},
+       {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FileReader read = [&](const std::string& path) -> std::optional<std::string> {
+      const auto file = row.files.find(path);
+      if (file == row.files.end()) return std::nullopt;
+      return file->second;
+    };
+    EXPECT_EQ(CgroupQuotaProcessors(row.mountinfo, row.cgroup, read), row.processors);
   }
 }
 

@@ -285,6 +285,35 @@ def main():
         check(program.read(EDIT1) == "0.5", "q 2 is replaced by 0.5")
         check(program.read(EDIT3) == "S(k)= 4", "and gives S(k)= 4")
 
+        # "Andamento della somma": the last item of the result field's context menu opens the
+        # path of the result in a window of its own; Escape closes it, Ctrl+G opens it again.
+        program.click(EDIT3, button=3)
+        time.sleep(0.3)
+        session.xdotool("key", "Up")
+        started = time.monotonic()
+        session.xdotool("key", "Return")
+        view = session.wait_window("Andamento della somma", timeout=10)
+        took = time.monotonic() - started
+        print(f"figure: the menu item to the window of the path: {took * 1000:.0f} ms")
+        check(took < 0.5, f"the window of the path opens within 0.5 s ({took * 1000:.0f} ms)")
+        if args.screenshot:
+            time.sleep(0.5)
+            session.screenshot(args.screenshot.replace(".png", "-path.png"),
+                               *session.outer_geometry(view))
+        session.xdotool("windowactivate", "--sync", str(view))
+        session.xdotool("key", "Escape")
+        wait_for(lambda: session.window_titled("Andamento della somma") is None, 10,
+                 "Escape to close the window of the path")
+        session.xdotool("windowactivate", "--sync", str(program.window))
+        session.xdotool("key", "ctrl+g")
+        view = session.wait_window("Andamento della somma", timeout=10)
+        session.xdotool("windowactivate", "--sync", str(view))
+        session.xdotool("key", "Escape")
+        wait_for(lambda: session.window_titled("Andamento della somma") is None, 10,
+                 "Escape to close it again")
+        session.xdotool("windowactivate", "--sync", str(program.window))
+        check(program.read(EDIT3) == "S(k)= 4", "the main window keeps its result")
+
         # A pasted text is kept up to its first line break, from the clipboard (Ctrl+V) and
         # from the selection (the middle button).
         program.enter(EDIT1, "")

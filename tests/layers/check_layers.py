@@ -6,7 +6,9 @@ Usage: check_layers.py ROOT
 Every source file of a layer may include the headers of its own unit and of the units below it,
 nothing above (LAYERS); the units that must stay plain C++ include no Qt header; and no two
 files include each other's header, directly or round a longer loop, so that inside every folder
-too the arrows point one way. A file's header and its source count as one file. Prints each
+too the arrows point one way. Outside base/, only the series' own loop on the software type
+reaches the type's inner steps (STEPS_HEADERS); everything else reaches the type through
+base/extended.h. A file's header and its source count as one file. Prints each
 broken rule and exits with 1 when there is one.
 """
 
@@ -33,6 +35,11 @@ LAYERS = [
 # The units written in plain C++: the window's toolkit stays out of them.
 WITHOUT_QT = {"base", "numtext", "series/kernel", "series/command", "series/evaluation",
               "web/core"}
+
+# The software extended type's inner steps: its folder and its header, which only base/ and
+# STEPS_USER include.
+STEPS_HEADERS = ("base/software_extended/", "base/software_extended.h")
+STEPS_USER = "series/kernel/software_term_run"
 
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -115,6 +122,10 @@ def check(root):
             target = unit_of(name)
             if target is None:
                 continue
+            if (unit != "base" and name.startswith(STEPS_HEADERS)
+                    and module_of(path) != STEPS_USER):
+                problems.append(f"{where}: only {STEPS_USER} may include \"{name}\" outside "
+                                f"base (the others use base/extended.h)")
             if target not in allowed[unit]:
                 problems.append(f"{where}: {unit} may not include \"{name}\" ({target} is not "
                                 f"below it)")

@@ -15,6 +15,9 @@ SOUND_TREE = {
     "base/extended.h": "#pragma once\n#include <cstdint>\n",
     "numtext/read_real.h": '#include "base/extended.h"\n',
     "series/kernel/summation.h": '#include "base/extended.h"\n',
+    "series/kernel/software_term_run.h": '#include "base/software_extended/kernel_steps.h"\n',
+    "series/kernel/software_term_run.cpp": '#include "series/kernel/software_term_run.h"\n'
+                                           '#include "base/software_extended.h"\n',
     "series/kernel/series_sum.h": '#include "series/kernel/summation.h"\n',
     "series/kernel/series_sum.cpp": '#include "series/kernel/series_sum.h"\n'
                                     '#include "numtext/read_real.h"\n',
@@ -45,6 +48,12 @@ FORBIDDEN = [
      "web/core may not include"),
     ("the web module including a program, spaced out",
      {"web/core/glue.cpp": '  #  include "app/calc_cli.h"\n'}, "web/core may not include"),
+    ("the kernel reaching the software type's steps past its one door",
+     {"series/kernel/power_chain.h": '#include "base/software_extended/kernel_steps.h"\n'},
+     "series/kernel/power_chain.h:1: only series/kernel/software_term_run may include"),
+    ("a layer above the kernel including the software type's header",
+     {"series/command/field.cpp": '#include "base/software_extended.h"\n'},
+     "series/command/field.cpp:1: only series/kernel/software_term_run may include"),
     ("Qt in the kernel", {"series/kernel/chain.cpp": "#include <QtCore/QString>\n"},
      "series/kernel is plain C++, but includes <QtCore/QString>"),
     ("Qt in base", {"base/errors.cpp": "#include <QObject>\n"}, "base is plain C++"),

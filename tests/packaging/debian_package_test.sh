@@ -42,7 +42,7 @@ for library in libc6 libstdc++6 libgcc-s1 libgmp10; do
   [[ "$depends" =~ (^|, )"$library (>= " ]] || fail "Depends lacks a versioned $library"
 done
 if [ "$window_built" = 1 ]; then
-  for library in libqt6core6 libqt6widgets6 qt6-translations-l10n; do
+  for library in libqt6core6 libqt6widgets6 libqt6charts6 qt6-translations-l10n; do
     [[ "$depends" =~ (^|, )"$library" ]] || fail "Depends lacks $library"
   done
 fi

@@ -97,6 +97,18 @@ TEST(BackgroundEvaluationTest, PercentDoneFollowsTheTermsDone) {
 // The worker, and the threads it starts for the terms, yield to the window's thread and the
 // desktop: without that a long sum on every core starved the window under load. Ten steps below
 // its caller, whatever the caller's niceness, down to the lowest priority there is.
+// The niceness of the worker of a short evaluation started on the calling thread.
+int WorkerNiceness() {
+  int worker = -100;
+  OutcomeBox box;
+  const BackgroundEvaluation evaluation({3, 0.5_ext}, [&](const BackgroundOutcome& outcome) {
+    worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    box.Sink()(outcome);
+  });
+  EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Done);
+  return worker;
+}
+
 TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
   const int start = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   for (const int caller : {start, std::min(start + 5, 19), std::min(start + 12, 19), 19}) {
@@ -106,17 +118,26 @@ TEST(BackgroundEvaluationTest, WorkerRunsBelowTheCallersPriority) {
     std::thread([&] {
       setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), caller);
       caller_seen = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-      OutcomeBox box;
-      const BackgroundEvaluation evaluation({3, 0.5_ext}, [&](const BackgroundOutcome& outcome) {
-        worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-        box.Sink()(outcome);
-      });
-      EXPECT_EQ(box.Wait().status, BackgroundOutcome::Status::Done);
+      worker = WorkerNiceness();
     }).join();
     ASSERT_EQ(caller_seen.load(), caller);
     EXPECT_EQ(worker.load(), std::min(caller + 10, 19));
   }
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), start);
+}
+
+// A niceness of -1 is what getpriority also answers on failure: a caller there (which takes the
+// right to raise its priority) still gives its worker 9.
+TEST(BackgroundEvaluationTest, WorkerOfACallerAtMinusOne) {
+  bool allowed = false;
+  std::atomic<int> worker{-100};
+  std::thread([&] {
+    allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -1) == 0;
+    if (!allowed) return;
+    worker = WorkerNiceness();
+  }).join();
+  if (!allowed) GTEST_SKIP() << "no right to raise a thread's priority here";
+  EXPECT_EQ(worker.load(), 9);
 }
 
 TEST(BackgroundEvaluationTest, DestroyingStopsTheWorker) {

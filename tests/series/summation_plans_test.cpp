@@ -25,6 +25,7 @@
 #include "series/kernel/series_sum.h"
 #include "series/kernel/settled_stop.h"
 #include "series/kernel/term_power.h"
+#include "series/kernel/term_run.h"
 #include "tests/support/bits.h"
 #include "tests/support/fpu_fixture.h"
 
@@ -372,6 +373,17 @@ TEST_F(SummationPlansTest, ThreadsSettleOnTheFirstGridIndexThatHolds) {
         EXPECT_FALSE(settled.Holds(fast->terms - block, before.sum, before.last_term));
       }
     }
+  }
+}
+
+// The grid itself: this sum settles at 1 + 413 * kSettledGridTerms, an odd multiple, where a
+// grid twice as coarse would go on to 10 174 465 terms. The same count on one thread and on
+// several.
+TEST_F(SummationPlansTest, SettlesAtAnOddMultipleOfTheGrid) {
+  for (const SummationPlan plan : {SummationPlan::OneThread, SummationPlan::Fast}) {
+    const SeriesEvaluation evaluation =
+        EvaluateSeries(5, -0x1.FFFEB074A771C970p-1_ext /* 0.99999 */, nullptr, plan);
+    EXPECT_EQ(evaluation.terms, 10'149'889u);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "base/extended.h"
@@ -68,6 +70,45 @@ TEST(TermEstimateTest, EdgesOfTheRange) {
   }
   EXPECT_GT(EstimateTermCount(3, 1.0_ext - 0x1p-40_ext), 1'000'000'000'000u);
   EXPECT_GT(EstimateTermCount(3, 1.0_ext - 0x1p-62_ext), 1'000'000'000'000u);
+}
+
+// Just below 1, where 1 - |q| is read off the significand: the estimate for q = 0,9999999 and
+// k = 10 against the count the whole loop reaches there (2 413 728 072 terms, half a minute of
+// `vadevuz-calc --full --trace`), as close as the percentage and the time left need it.
+TEST(TermEstimateTest, JustBelowOneAgainstTheWholeLoopsCount) {
+  constexpr double kWholeLoopTerms = 2'413'728'072.0;
+  const std::uint64_t estimate = EstimateFullTermCount(10, 0xf.ffffe5280d65435p-4_ext);
+  EXPECT_NEAR(static_cast<double>(estimate) / kWholeLoopTerms, 1.0, 0.02) << estimate;
+}
+
+// The first n >= 2 with n^k * (1 - eps)^(n-1) below 1e-11, found by bisection on the logarithm
+// of the term in long double: far past the terms any loop here can reach.
+double FirstTermBelowThreshold(int k, long double eps) {
+  const long double log_threshold = logl(1e-11L);
+  const auto log_term = [&](long double n) { return k * logl(n) + (n - 1) * log1pl(-eps); };
+  long double below = std::max(2.0L, k / eps);  // the peak of the terms, or the first term
+  long double above = 2 * below;
+  while (log_term(above) >= log_threshold) above *= 2;
+  while (above - below > 1) {
+    const long double middle = floorl((below + above) / 2);
+    (log_term(middle) < log_threshold ? above : below) = middle;
+  }
+  return static_cast<double>(above);
+}
+
+// Where 1 - |q| is a few units of the last place of a double near 1, the estimate must take it
+// from q's significand: the logarithm of |q| in double would lose most of it.
+TEST(TermEstimateTest, FarCloserToOneThanAnyLoopReaches) {
+  const struct {
+    int places;
+    Extended eps;
+  } rows[] = {{30, 0x1p-30_ext}, {52, 0x1p-52_ext}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "q = 1 - 2^-" << row.places);
+    const double oracle = FirstTermBelowThreshold(10, ldexpl(1.0L, -row.places));
+    const std::uint64_t estimate = EstimateFullTermCount(10, 1.0_ext - row.eps);
+    EXPECT_NEAR(static_cast<double>(estimate) / oracle, 1.0, 0.02) << estimate;
+  }
 }
 
 // The estimate runs before the summation, on the summing thread: it must leave the x87 flags

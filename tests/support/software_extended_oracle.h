@@ -11,7 +11,7 @@
 #include "base/extended_bits.h"
 #include "base/fpu_environment.h"
 #include "base/software_extended.h"
-#include "series/kernel/power_chain.h"
+#include "series/kernel/software_term_run.h"
 
 // The harness's own code is kept out of the fuzzer's coverage and address checks: they are for
 // the code under test.

@@ -1,6 +1,8 @@
 // The window's finer points: the fields' keys, length, border and Italian menu, the labels'
 // ink, and the quit signals.
 
+#include <pthread.h>
+
 #include <QClipboard>
 #include <QMenu>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyleOptionFrame>
 #include <csignal>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -67,6 +70,7 @@ class FieldTest : public testing::WindowSuite {
   void labelsCoverTheirInk();
   void quitSignals_data();
   void quitSignals();
+  void quitSignalsPutBackWhatWasThere();
 };
 
 void FieldTest::upDownMoveTheCaret_data() {
@@ -417,6 +421,45 @@ void FieldTest::quitSignals() {
   QCOMPARE(QCoreApplication::exec(), 0);
   QVERIFY(raised);
   QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+extern "C" void IgnoreQuitForTest(int /*signal*/) {}
+
+// Once the frame's signal handling is gone, each quit signal has what it had before: its own
+// handler, SIG_IGN or SIG_DFL, and its place in the signal mask.
+void FieldTest::quitSignalsPutBackWhatWasThere() {
+  const struct {
+    int number;
+    void (*handler)(int);
+  } before[] = {{SIGTERM, IgnoreQuitForTest}, {SIGHUP, SIG_IGN}, {SIGINT, SIG_DFL}};
+  struct sigaction saved[std::size(before)];
+  for (std::size_t i = 0; i < std::size(before); ++i) {
+    struct sigaction action = {};
+    action.sa_handler = before[i].handler;
+    sigemptyset(&action.sa_mask);
+    QCOMPARE(sigaction(before[i].number, &action, &saved[i]), 0);
+  }
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigset_t saved_mask;
+  pthread_sigmask(SIG_BLOCK, &hup, &saved_mask);
+  {
+    const QuitSignals signals_taken;
+    for (const auto& signal : before) {
+      struct sigaction now = {};
+      sigaction(signal.number, nullptr, &now);
+      QVERIFY(now.sa_handler != signal.handler);
+    }
+  }
+  sigset_t mask_after;
+  pthread_sigmask(SIG_SETMASK, &saved_mask, &mask_after);
+  QCOMPARE(sigismember(&mask_after, SIGHUP), 1);
+  for (std::size_t i = 0; i < std::size(before); ++i) {
+    struct sigaction after = {};
+    sigaction(before[i].number, &saved[i], &after);
+    QVERIFY2(after.sa_handler == before[i].handler, qPrintable(QString::number(before[i].number)));
+  }
 }
 
 }  // namespace vadevuz

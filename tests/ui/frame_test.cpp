@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QTextLayout>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "numtext/decimal_separator.h"
 #include "tests/support/bits.h"
@@ -31,6 +33,7 @@ class FrameTest : public QObject {
   void errorBoxGivesBackTheActiveWindow();
   void errorBoxBelongsToTheActiveWindow();
   void closedErrorBoxLeavesNoTrace();
+  void errorWhileTheBoxIsOpenGetsABoxOfItsOwn();
   void faultReportedAfterReset();
   void lastResortText_data();
   void lastResortText();
@@ -256,6 +259,45 @@ void FrameTest::closedErrorBoxLeavesNoTrace() {
         QVERIFY(qobject_cast<const QMessageBox*>(top) == nullptr || !top->isVisible());
     }
   }
+}
+
+// Runs `queued` on the next turn of the event loop after a message box with `text` is shown:
+// inside that box's own loop.
+class OnBoxShown final : public QObject {
+ public:
+  OnBoxShown(QString text, std::function<void()> queued)
+      : text_(std::move(text)), queued_(std::move(queued)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() == QEvent::Show && box != nullptr && box->text() == text_ && queued_) {
+      QTimer::singleShot(0, std::exchange(queued_, nullptr));
+    }
+    return false;
+  }
+
+ private:
+  QString text_;
+  std::function<void()> queued_;
+};
+
+// An error reported while the box shows another (from a handler the box's loop runs) comes in a
+// box of its own: closed, it leaves the first box with its message on view.
+void FrameTest::errorWhileTheBoxIsOpenGetsABoxOfItsOwn() {
+  QLabel window(QStringLiteral("the window"));
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  const OnBoxShown second(QStringLiteral("first."), Guarded([] { throw EConvertError("second"); }));
+  testing::BoxCatcher catcher;
+  QTimer::singleShot(0, Guarded([] { throw EConvertError("first"); }));
+  QTRY_COMPARE(catcher.Seen().size(), std::size_t{2});
+  QCOMPARE(catcher.Seen()[0].text, QStringLiteral("second."));
+  QCOMPARE(catcher.Seen()[1].text, QStringLiteral("first."));
+  QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void FrameTest::faultReportedAfterReset() {

@@ -5,6 +5,10 @@
 // the tests assert on that sequence: a text that is overwritten before anyone looks still counts.
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <memory>
 #include <optional>
@@ -125,6 +129,8 @@ class LongEvaluationTest : public testing::WindowSuite {
   void noExactValueWhileRunningOrInterrupted();
   void faultInTheWorkerIsReported();
   void closingStopsTheWorker();
+  void resultFieldRules_data();
+  void resultFieldRules();
 
  private:
   void Fill(const QString& q, const QString& k) {
@@ -432,6 +438,70 @@ void LongEvaluationTest::closingStopsTheWorker() {
   QTRY_VERIFY_WITH_TIMEOUT(kProgress.match(form_->Edit3->text()).hasMatch(), 5000);
   form_.reset();  // what the end of the program does: the worker is stopped and joined
   QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// The cases of the result field's rules that the page is run through too.
+void LongEvaluationTest::resultFieldRules_data() {
+  QTest::addColumn<QJsonObject>("texts");
+  QTest::addColumn<QJsonArray>("steps");
+  QFile file(QStringLiteral(VADEVUZ_RESULT_FIELD_RULES));
+  QVERIFY2(file.open(QIODevice::ReadOnly), VADEVUZ_RESULT_FIELD_RULES);
+  const QJsonObject rules = QJsonDocument::fromJson(file.readAll()).object();
+  const QJsonArray cases = rules[QStringLiteral("cases")].toArray();
+  QVERIFY(!cases.isEmpty());
+  for (const QJsonValue& one : cases) {
+    const QJsonObject rule = one.toObject();
+    QTest::newRow(qPrintable(rule[QStringLiteral("name")].toString()))
+        << rules[QStringLiteral("texts")].toObject() << rule[QStringLiteral("steps")].toArray();
+  }
+}
+
+void LongEvaluationTest::resultFieldRules() {
+  QFETCH(QJsonObject, texts);
+  QFETCH(QJsonArray, steps);
+  testing::BoxCatcher catcher;
+  for (const QJsonValue& step : steps) {
+    if (step.isObject()) {
+      const QJsonObject check = step.toObject();
+      if (check.contains(QStringLiteral("error"))) {
+        QTRY_VERIFY_WITH_TIMEOUT(!catcher.Seen().empty(), 5000);
+        QCOMPARE(catcher.Seen().back().text, check[QStringLiteral("error")].toString());
+      }
+      if (check.contains(QStringLiteral("result"))) {
+        const QString expected = check[QStringLiteral("result")].toString();
+        const QString text = form_->Edit3->text();
+        if (expected == QStringLiteral("<progress>")) {
+          QVERIFY2(kProgress.match(text).hasMatch() || kProgressWithTimeLeft.match(text).hasMatch(),
+                   qPrintable(text));
+        } else {
+          QCOMPARE(text, expected);
+        }
+      }
+      if (check.contains(QStringLiteral("visible")))
+        QCOMPARE(form_->Edit3->isVisible(), check[QStringLiteral("visible")].toBool());
+      continue;
+    }
+    const QString action = step.toString();
+    if (texts.contains(action)) {
+      const QJsonObject typed = texts[action].toObject();
+      Fill(typed[QStringLiteral("q")].toString(), typed[QStringLiteral("k")].toString());
+    } else if (action == QStringLiteral("edit q")) {
+      form_->Edit1->setText(form_->Edit1->text() + QStringLiteral("9"));
+    } else if (action == QStringLiteral("calcola")) {
+      Click();
+    } else if (action == QStringLiteral("escape")) {
+      Escape();
+    } else if (action == QStringLiteral("progress")) {
+      QTRY_VERIFY_WITH_TIMEOUT(kProgress.match(form_->Edit3->text()).hasMatch() ||
+                                   kProgressWithTimeLeft.match(form_->Edit3->text()).hasMatch(),
+                               5000);
+    } else if (action == QStringLiteral("done")) {
+      QVERIFY(testing::WaitForEvaluation(*form_));
+    } else {
+      QFAIL(qPrintable(QStringLiteral("unknown step ") + action));
+    }
+  }
+  QVERIFY(!form_->EvaluationRunning());
 }
 
 }  // namespace vadevuz

@@ -129,6 +129,14 @@ class WindowSuite : public QObject {
     separator_.emplace(separator);
   }
 
+  // q and k into their fields, then "Calcola"; returns once the outcome is handled.
+  void Calculate(const QString& q, const QString& k) {
+    form_->Edit1->setText(q);
+    form_->Edit2->setText(k);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QVERIFY(WaitForEvaluation(*form_));
+  }
+
   std::unique_ptr<TForm1> form_;
 
  private:

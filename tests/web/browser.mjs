@@ -2,6 +2,7 @@
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 // The browser found on PATH unless CHROMIUM names one.
@@ -72,4 +73,31 @@ export async function serve(folder) {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   server.url = `http://127.0.0.1:${server.address().port}/`;
   return server;
+}
+
+// The page in `folder` served, and a browser launched, for the tests of one file (node:test's
+// before and after hooks); the object returned holds `server` and `browser` once they are up.
+export function servedPage(folder) {
+  const served = {};
+  before(async () => {
+    served.server = await serve(folder);
+    served.browser = await launch();
+  });
+  after(async () => {
+    await served.browser?.close();
+    served.server?.close();
+  });
+  return served;
+}
+
+// A fresh page of `served` in a browser of `locale`, once the page says it is ready; `errors`
+// collects the page's JavaScript errors.
+export async function openPage(served, locale) {
+  const context = await served.browser.newContext({ locale, serviceWorkers: "block" });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(served.server.url);
+  await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined);
+  return { context, page, errors };
 }

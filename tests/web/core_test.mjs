@@ -1,5 +1,5 @@
 // The web page's calculation module under node, used as the page uses it:
-//   node tests/web/core_test.mjs build/wasm/web/vadevuz_core.js build/wasm/app/vadevuz-calc.js
+//   node tests/web/core_test.mjs build/wasm/web_build/release/vadevuz_core.js build/wasm/app/vadevuz-calc.js
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -163,4 +163,26 @@ test('the callbacks may be left out, or be no functions', () => {
     const out = core.calculate({ q: '0,5', k: '3', result: '', resultVisible: true }, ...callbacks);
     assert.equal(out.result, 'S(k)= 52', JSON.stringify(callbacks));
   }
+});
+
+test('the path of the last result: none without one, the command line\'s rows with one', () => {
+  core.setDecimalSeparator('.');
+  calculate({ q: 'abc', k: '1', result: '', resultVisible: true });
+  assert.equal(core.pathOfLastResult(), null, 'after an error');
+  for (const [q, k] of [['-0.99999', '4'], ['0.5', '0']]) {
+    calculate({ q, k, result: '', resultVisible: true });
+    const path = core.pathOfLastResult();
+    const lines = execFileSync('node', [calcPath, '--path', q, k], { encoding: 'utf8' })
+      .trimEnd().split('\n').slice(1, -1).map((line) => line.split('\t'));
+    assert.deepEqual(
+      path.rows.map(({ cells, sumBits, exactBits }) => [cells[0], sumBits, exactBits, cells[3], cells[4]]),
+      lines, `${q} ${k}`);
+    assert.equal(path.plot.lines.length, k === '0' ? 1 : 2, `${q} ${k}: the lines of the plot`);
+    assert.ok(path.plot.lines.every((line) => /^(-?\d+\.\d,-?\d+\.\d ?)*$/.test(line.points)),
+              `${q} ${k}: the points`);
+  }
+  calculate({ q: '0.5', k: '', result: '', resultVisible: true });
+  assert.notEqual(core.pathOfLastResult(), null, 'beside a result after substitutes');
+  calculate({ q: '0.5', k: 'x', result: '', resultVisible: true });
+  assert.equal(core.pathOfLastResult(), null, 'the next calculation\'s error forgets the path');
 });

@@ -549,13 +549,13 @@ describe("keyboard and focus", () => {
     await calculate(w);
     await w.q.focus();
     const order = [];
-    for (let i = 0; i < 6; ++i) {
+    for (let i = 0; i < 7; ++i) {
       await w.page.keyboard.press("Tab");
       order.push(await focusedId(w.page));
     }
-    // Past Esci the browser has the focus (the document's body here, with no browser controls),
-    // and the next Tab brings it back to the first field.
-    assert.deepEqual(order, ["Edit2", "Edit3", "Button1", "Button2", "", "Edit1"]);
+    // Past Esci the link beside the result, then the browser has the focus (the document's
+    // body here, with no browser controls), and the next Tab brings it back to the first field.
+    assert.deepEqual(order, ["Edit2", "Edit3", "Button1", "Button2", "path-link", "", "Edit1"]);
     await w.page.keyboard.press("Tab");
     const selected = await w.page.evaluate(() => {
       const field = document.activeElement;
@@ -935,7 +935,8 @@ describe("a worker that fails", () => {
   });
 
   test("one that dies in a sum says so; the next Calcola starts a new one", async () => {
-    const original = readFileSync(join(pageFolder, "calculation_worker.js"), "utf8");
+    const [release] = readdirSync(join(pageFolder, "releases"));
+    const original = readFileSync(join(pageFolder, "releases", release, "calculation_worker.js"), "utf8");
     // The worker's script with a fault: its first calculation throws out of the worker.
     const faulty = `${original}\n{ const handle = self.onmessage;
       self.onmessage = (event) => {

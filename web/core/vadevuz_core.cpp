@@ -1,29 +1,33 @@
 // The calculation module of the web page: "Calcola" on the page's three fields, run by the
 // same command as the window's, through in-memory fields wired as the window wires its own.
-// The page calls it in a Web Worker; see README.md beside this file for the interface.
+// The page calls it in a Web Worker; see README.md beside this file for the interface. The
+// worker keeps the path of its last result, for the view of the path the page asks for.
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
-#include <new>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "base/errors.h"
-#include "base/message_table.h"
+#include "base/current_error.h"
 #include "numtext/decimal_separator.h"
+#include "numtext/hex_form.h"
+#include "numtext/write_real_general.h"
 #include "series/command/calculation_command.h"
 #include "series/command/deferred_show_field.h"
 #include "series/command/limit_description.h"
 #include "series/command/memory_field.h"
-#include "series/evaluation/progress.h"
+#include "series/command/path_summary.h"
+#include "series/evaluation/progress_reporter.h"
 #include "series/evaluation/progress_text.h"
-#include "series/evaluation/steady_time_left.h"
-#include "series/kernel/series_sum.h"
+#include "series/kernel/exact_path.h"
+#include "series/kernel/summation.h"
 #include "series/kernel/term_estimate.h"
+#include "web/core/path_plot.h"
 
 namespace vadevuz {
 namespace {
@@ -55,35 +59,24 @@ class ResultField {
 class ProgressReport final : public SummationObserver {
  public:
   ProgressReport(const SeriesInput& input, val on_progress, ResultField& result)
-      : estimated_terms_(EstimateTermCount(input.k, input.q)),
+      : reporter_(ProgressFace::ResultField, EstimateTermCount(input.k, input.q)),
         on_progress_(std::move(on_progress)),
-        result_(result),
-        start_(Clock::now()),
-        next_update_(start_ + kProgressDelay) {}
+        result_(result) {}
 
   bool KeepGoing(std::uint64_t terms) override {
-    const Clock::time_point now = Clock::now();
-    if (now < next_update_) return true;
-    next_update_ = now + kProgressInterval;
-    const std::chrono::duration<double> elapsed = now - start_;
-    const std::string text =
-        ProgressText(PercentDone(terms, estimated_terms_),
-                     time_left_.Update(terms, estimated_terms_, elapsed.count()));
+    const std::optional<std::string> text = reporter_.Due(terms, ProgressReporter::Clock::now());
+    if (!text) return true;
     // The field holds what the page shows: a progress text it writes and shows.
-    result_.SetText(text);
+    result_.SetText(*text);
     result_.Reveal();
-    if (on_progress_.typeOf().as<std::string>() == "function") on_progress_(text);
+    if (on_progress_.typeOf().as<std::string>() == "function") on_progress_(*text);
     return true;
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  std::uint64_t estimated_terms_;
+  ProgressReporter reporter_;
   val on_progress_;
   ResultField& result_;
-  Clock::time_point start_;
-  Clock::time_point next_update_;
-  SteadyTimeLeft time_left_;  // keeps the time shown from wavering back up
 };
 
 // An object's property, undefined for what is no object.
@@ -108,20 +101,11 @@ val FieldsObject(MemoryFields& fields) {
   return out;
 }
 
-// The text of the error box for the error being handled.
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    return BoxText(e);
-  } catch (const std::bad_alloc&) {
-    return ReportedText(MessageText(MessageId::OutOfMemory));
-  } catch (const std::exception& e) {
-    return ReportedText(e.what());
-  }
-}
+// The path of the last calculation that ended with a result.
+std::optional<SumPath> last_path;
 
 val Calculate(val input, val callbacks) {
+  last_path.reset();
   const val on_fields = PropertyOf(callbacks, "onFields");
   const val on_progress = PropertyOf(callbacks, "onProgress");
 
@@ -146,12 +130,87 @@ val Calculate(val input, val callbacks) {
     ShowResult({fields.q, fields.k, result.ForCommand()}, evaluated.rounded);
     result.Reveal();
     description = LimitDescription(series, evaluated.evaluation.sum);
+    last_path = evaluated.path;
   } catch (...) {
-    error = CurrentErrorText();
+    error = CurrentBoxText();
   }
   val out = FieldsObject(fields);
   out.set("description", description);
   out.set("error", error);
+  return out;
+}
+
+template <typename T, typename Convert>
+val ArrayOf(const std::vector<T>& items, Convert convert) {
+  val out = val::array();
+  for (const T& item : items) out.call<void>("push", convert(item));
+  return out;
+}
+
+val PlotObject(const PathPlot& plot) {
+  val out = val::object();
+  out.set("width", std::to_string(kPlotWidth));
+  out.set("height", std::to_string(kPlotHeight));
+  out.set("left", plot.left);
+  out.set("top", plot.top);
+  out.set("right", plot.right);
+  out.set("bottom", plot.bottom);
+  out.set("middleX", plot.middle_x);
+  out.set("middleY", plot.middle_y);
+  const auto tick = [](const PlotTick& tick) {
+    val out = val::object();
+    out.set("at", tick.at);
+    out.set("label", tick.label);
+    return out;
+  };
+  out.set("xTicks", ArrayOf(plot.x_ticks, tick));
+  out.set("yTicks", ArrayOf(plot.y_ticks, tick));
+  out.set("lines", ArrayOf(plot.lines, [](const PlotLine& line) {
+            val out = val::object();
+            out.set("name", line.name);
+            out.set("points", line.points);
+            return out;
+          }));
+  out.set("marks", ArrayOf(plot.marks, [](const PlotMark& mark) {
+            val out = val::object();
+            out.set("name", mark.name);
+            out.set("x", mark.x);
+            return out;
+          }));
+  out.set("title", std::string(kPlotTitle));
+  out.set("xTitle", std::string(kPlotXTitle));
+  out.set("yTitle", std::string(kPlotYTitle));
+  return out;
+}
+
+// The view of the last result's path, every number a text: null when the last calculation
+// ended without a result. Computes the exact partial sums now, so call it in the worker.
+val PathOfLastResult() {
+  if (!last_path) return val::null();
+  const SumPath& path = *last_path;
+  const PathAnalysis analysis = AnalysePath(path);
+  val out = val::object();
+  out.set("title", std::string(kSumPathTitle));
+  out.set("summary", PathSummary(path, analysis));
+  out.set("columns", ArrayOf(std::vector<const char*>(kPathColumns.begin(), kPathColumns.end()),
+                             [](const char* title) { return std::string(title); }));
+  out.set("rows", ArrayOf(analysis.rows, [](const PathRow& row) {
+            val cells = val::array();
+            cells.call<void>("push", std::to_string(row.n));
+            cells.call<void>("push", row.has_sum ? WriteRealGeneral(row.sum) : std::string());
+            cells.call<void>("push", WriteRealGeneral(row.exact));
+            cells.call<void>("push",
+                             row.has_sum ? MagnitudeText(row.rounding_error) : std::string());
+            cells.call<void>("push", MagnitudeText(row.truncation_error));
+            val out = val::object();
+            out.set("cells", cells);
+            // The bits, for whoever needs more than 15 digits.
+            out.set("sumBits", row.has_sum ? HexForm(row.sum) : std::string());
+            out.set("exactBits", HexForm(row.exact));
+            return out;
+          }));
+  out.set("plot", PlotObject(LayOutPathPlot(path, analysis)));
+  out.set("plotDescription", PlotDescription(analysis));
   return out;
 }
 
@@ -166,5 +225,6 @@ EMSCRIPTEN_BINDINGS(vadevuz_core) {
   // calculate(fields[, callbacks]) of calculate.js calls it.
   emscripten::function("calculateFields", &vadevuz::Calculate);
   emscripten::function("setDecimalSeparator", &vadevuz::SetSeparator);
+  emscripten::function("pathOfLastResult", &vadevuz::PathOfLastResult);
   emscripten::constant("interruptedText", std::string(vadevuz::kInterruptedText));
 }

@@ -2,7 +2,7 @@
 // for a multiplier whose low half is zero) against the compiler's 128-bit multiplication, and the
 // sticky right shift.
 
-#include "base/wide_integer.h"
+#include "base/software_extended/wide_integer.h"
 
 #include <gtest/gtest.h>
 

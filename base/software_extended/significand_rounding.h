@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/extended_bits.h"
-#include "base/wide_integer.h"
+#include "base/software_extended/wide_integer.h"
 
 namespace vadevuz::software_fpu {
 
@@ -34,8 +34,11 @@ template <bool kLowHalfZero = false>
   }
 }
 
-// True for the biased exponent of a normal value.
-constexpr bool NormalExponent(unsigned exponent) { return exponent - 1 < kExponentField - 1u; }
+// The order of two finite magnitudes of one sign as one 128-bit number: the biased exponent,
+// then the significand.
+constexpr UInt128 MagnitudeKey(std::uint64_t exponent, std::uint64_t significand) {
+  return (UInt128{exponent} << 64) | significand;
+}
 
 // high + low / 2^64, high's leading bit set, rounded to nearest even into 64 bits: 1 added to
 // `exponent` when rounding carries out of them. Rounds half up first, by adding low's top bit,
