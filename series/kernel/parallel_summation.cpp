@@ -127,6 +127,16 @@ template <unsigned kStep, typename Step>
   (std::make_integer_sequence<unsigned, kStep>{});
 }
 
+// Calls step.template operator()<k>() for k = 1, 2, ... 10 until one returns true: a kernel
+// for each exponent, chosen once a block.
+template <typename Step>
+[[gnu::always_inline]] inline void ForEachPower(Step&& step) {
+  [&]<std::int32_t... kPowers>(std::integer_sequence<std::int32_t, kPowers...>) {
+    (step.template operator()<kPowers + 1>() || ...);
+  }
+  (std::make_integer_sequence<std::int32_t, 10>{});
+}
+
 // The arithmetic of the kernels on the operators of Extended: the x87's, and the software
 // type's outside the case of its steps in parts. `Constants` is what the steps need of q.
 struct OperatorSteps {
@@ -150,7 +160,9 @@ struct OperatorSteps {
 // The software type's steps in parts (software_term_run.h), for blocks whose power of q stays
 // normal and whose sum stays in range: the same bits as the operators, with precision noted in
 // `lost` and raised once a block. The summing thread leaves a block whose sum leaves the case to
-// the operators, from its start.
+// the operators, from its start. kPower: k as a constant, which unrolls the steps of n^k and
+// leaves out what other exponents need (0: k as the kernel is given it).
+template <std::int32_t kPower = 0>
 struct PartsSteps {
   using Constants = const term_parts::RunConstants&;
   struct Chain {
@@ -170,7 +182,7 @@ struct PartsSteps {
     term_parts::StepRatio<true>(constants, chain.r, chain.lost);
   }
   [[gnu::always_inline]] static Term Form(std::uint64_t n, std::int32_t k, Chain& chain) {
-    return term_parts::TermAtIndex(n, k, chain.r, chain.lost);
+    return term_parts::TermAtIndex(n, kPower != 0 ? kPower : k, chain.r, chain.lost);
   }
   static SoftwareExtended Stored(Term t) { return term_parts::Packed(t); }
   static Term Load(const SoftwareExtended& t) { return term_parts::PartsOf(t); }
@@ -178,7 +190,7 @@ struct PartsSteps {
     return term_parts::BelowThreshold(constants, t);
   }
   [[gnu::always_inline]] static void Add(Sum& sum, Term t) {
-    term_parts::AddToSum<true>(sum.value, t, sum.lost, sum.left_case);
+    term_parts::AddToSumBelow(sum.value, t, sum.lost, sum.left_case);
   }
 };
 
@@ -219,7 +231,11 @@ void FormShare(std::int32_t k, typename Steps::Constants q, Extended& r, std::ui
 template <typename L, unsigned kHelper>
 void FormShareInParts(const term_parts::RunConstants& constants, std::int32_t k, Extended& r,
                       std::uint64_t n, Share& share) {
-  FormShare<L, kHelper, PartsSteps>(k, constants, r, n, share);
+  ForEachPower([&]<std::int32_t kPower>() {
+    if (k != kPower) return false;
+    FormShare<L, kHelper, PartsSteps<kPower>>(k, constants, r, n, share);
+    return true;
+  });
 }
 
 // Carries the chain over a block that another thread formed.
@@ -285,7 +301,7 @@ bool SumBlockInParts(const term_parts::RunConstants& constants, std::int32_t k, 
                      std::uint64_t n, const Share* const* formed, Extended& sum,
                      std::uint64_t& first_small_position) {
   Extended chain = r;
-  const PartsSteps::Sum result = SumBlock<L, kHelpers, PartsSteps>(
+  const PartsSteps<>::Sum result = SumBlock<L, kHelpers, PartsSteps<>>(
       k, constants, chain, n, formed, {term_parts::PartsOf(sum), 0, false}, first_small_position);
   if (result.left_case) return false;
   if (result.lost != 0) software_fpu::RaiseOnce(software_fpu::kPrecisionFlag);

@@ -159,6 +159,7 @@ template <bool kSigned>
                                                 std::uint64_t& lost) {
   const bool square = k > 1 && n <= 0xFFFFFFFF;
   PowerChain power = StartPower(n, k, square);
+#pragma GCC unroll 10
   for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) StepPower(power, lost);
   return TermOf(power.significand, power.exponent, r, lost);
 }
@@ -193,6 +194,26 @@ template <bool kSigned>
       !software_fpu::AddMagnitudes(big, little, distance, subtract, sum.exponent, high, low);
   lost |= low;
   sum.significand = software_fpu::RoundedSignificand(high, low, sum.exponent);
+}
+
+
+// AddToSum with signs, its most common case on the threads first: a term of the sum's sign 1 to
+// 63 places below it, whose aligned addition carries out of no bit. That case takes no swap, no
+// subtraction and no shift back, and is the one the summing thread meets at almost every term;
+// the same bits as AddToSum in every case.
+[[gnu::always_inline]] inline void AddToSumBelow(Parts& sum, Parts t, std::uint64_t& lost,
+                                                 bool& left_case) {
+  const unsigned distance = static_cast<unsigned>(sum.exponent - t.exponent);
+  if (distance - 1 < 63 && t.negative == sum.negative) [[likely]] {
+    std::uint64_t high;
+    if (!__builtin_add_overflow(sum.significand, t.significand >> distance, &high)) [[likely]] {
+      const std::uint64_t low = t.significand << (64 - distance);
+      lost |= low;
+      sum.significand = software_fpu::RoundedSignificand(high, low, sum.exponent);
+      return;
+    }
+  }
+  AddToSum<true>(sum, t, lost, left_case);
 }
 
 }  // namespace term_parts
