@@ -50,10 +50,10 @@ inline constexpr ThreadLayout kFastestX87Layouts[kMaxThreads - 1][10] = {
 inline constexpr ThreadLayout kFastestSoftwareLayouts[kMaxThreads - 1][10] = {
     {{2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1},
      {2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1}},
-    {{3, 3, 1}, {3, 3, 1}, {3, 3, 1}, {3, 4, 0}, {3, 4, 0},
+    {{3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0},
      {3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0}},
     {{4, 3, 0}, {4, 3, 0}, {4, 3, 0}, {4, 3, 0}, {4, 3, 0},
-     {4, 3, 0}, {4, 3, 0}, {4, 3, 0}, {4, 3, 0}, {4, 3, 0}},
+     {4, 6, 0}, {4, 6, 0}, {4, 6, 0}, {4, 6, 0}, {4, 6, 0}},
 };
 // clang-format on
 inline constexpr const auto& kFastestLayouts =
