@@ -110,6 +110,10 @@ struct Layout {
     return position < kOwn ? 0 : 1 + (position - kOwn) % (kThreads - 1);
   }
   static constexpr unsigned Slot(unsigned position) { return (position - kOwn) / (kThreads - 1); }
+  // Position in a group of a helper's term `slot`.
+  static constexpr unsigned Position(unsigned helper, unsigned slot) {
+    return kOwn + slot * (kThreads - 1) + (helper - 1);
+  }
   // Position in the block of the term a helper keeps at `index` of its share.
   static std::uint64_t BlockPosition(unsigned helper, int index) {
     const unsigned group = unsigned(index) / kPerHelper, slot = unsigned(index) % kPerHelper;
@@ -148,13 +152,18 @@ struct OperatorSteps {
   static Chain Enter(Extended r) { return r; }
   static Extended Leave(Chain chain) { return chain; }
   static void Step(Constants q, Chain& chain) { chain *= q; }
-  static Term Form(std::uint64_t n, std::int32_t k, const Chain& chain) {
+  [[gnu::always_inline]] static Term Form(std::uint64_t n, std::int32_t k, const Chain& chain) {
     return PowerOfIndex(n, k) * chain;
   }
   static Extended Stored(Term t) { return t; }
   static Term Load(const Extended& t) { return t; }
   static bool Small(Constants, Term t) { return fabs(t) < kStopThreshold; }
   static void Add(Sum& sum, Term t) { sum += t; }
+  // One power at a time: the x87 overlaps its terms' products by itself.
+  static constexpr bool kPowersInPairs = false;
+  using PowerPair = bool;
+  static PowerPair Powers(std::uint64_t, std::uint64_t, std::int32_t, Chain&) { return false; }
+  static Term FormWith(const PowerPair&, unsigned, const Chain&) { return Term{}; }
 };
 
 // The software type's steps in parts (software_term_run.h), for blocks whose power of q stays
@@ -192,6 +201,18 @@ struct PartsSteps {
   [[gnu::always_inline]] static void Add(Sum& sum, Term t) {
     term_parts::AddToSumBelow(sum.value, t, sum.lost, sum.left_case);
   }
+  // A helper's two terms of a group: their powers side by side, which pays where the powers
+  // are long (docs/software-threads.md).
+  static constexpr bool kPowersInPairs = kPower >= 6;
+  using PowerPair = term_parts::PowerPair;
+  [[gnu::always_inline]] static PowerPair Powers(std::uint64_t n0, std::uint64_t n1, std::int32_t k,
+                                                 Chain& chain) {
+    return term_parts::PowersSideBySide(n0, n1, kPower != 0 ? kPower : k, chain.lost);
+  }
+  [[gnu::always_inline]] static Term FormWith(const PowerPair& pair, unsigned slot, Chain& chain) {
+    const PowerChain& power = slot == 0 ? pair.first : pair.second;
+    return term_parts::TermOf(power.significand, power.exponent, chain.r, chain.lost);
+  }
 };
 
 // With the software type the kernels also run in its steps in parts.
@@ -205,14 +226,19 @@ void FormShare(std::int32_t k, typename Steps::Constants q, Extended& r, std::ui
                Share& share) {
   typename Steps::Chain chain = Steps::Enter(r);
   int first_small = kShareTerms;
+  constexpr bool kPairs = Steps::kPowersInPairs && L::kPerHelper == 2;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     // The summing thread read these lines a lap of the ring ago: take them over ahead.
     PrefetchForWrite(&share.terms[(g * L::kPerHelper + kWriteAhead) % kShareTerms]);
+    [[maybe_unused]] const typename Steps::PowerPair pair =
+        kPairs ? Steps::Powers(n + L::Position(kHelper, 0), n + L::Position(kHelper, 1), k, chain)
+               : typename Steps::PowerPair{};
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
       Steps::Step(q, chain);
       if constexpr (L::Thread(kPosition) == kHelper) {
         const int index = int(g * L::kPerHelper + L::Slot(kPosition));
-        const typename Steps::Term t = Steps::Form(n + kPosition, k, chain);
+        const typename Steps::Term t = kPairs ? Steps::FormWith(pair, L::Slot(kPosition), chain)
+                                              : Steps::Form(n + kPosition, k, chain);
         share.terms[index] = Steps::Stored(t);
         // Compared in the registers, as the loop on one thread compares (the same flags).
         if (Steps::Small(q, t)) [[unlikely]] {

@@ -164,6 +164,24 @@ template <bool kSigned>
   return TermOf(power.significand, power.exponent, r, lost);
 }
 
+// The powers of two indices n0 < n1 < 2^63 side by side, for TermOf: each one's dependent
+// products overlap the other's.
+struct PowerPair {
+  PowerChain first;
+  PowerChain second;
+};
+[[gnu::always_inline]] inline PowerPair PowersSideBySide(std::uint64_t n0, std::uint64_t n1,
+                                                         std::int32_t k, std::uint64_t& lost) {
+  const bool square = k > 1 && n1 <= 0xFFFFFFFF;
+  PowerPair pair{StartPower(n0, k, square), StartPower(n1, k, square)};
+#pragma GCC unroll 10
+  for (std::int32_t j = PowerStepsLeft(k, square); j > 0; --j) {
+    StepPower(pair.first, lost);
+    StepPower(pair.second, lost);
+  }
+  return pair;
+}
+
 // True when the term `t` is below the threshold.
 [[gnu::always_inline]] inline bool BelowThreshold(const RunConstants& constants, const Parts& t) {
   return MagnitudeKey(t) < constants.threshold_key;
@@ -195,7 +213,6 @@ template <bool kSigned>
   lost |= low;
   sum.significand = software_fpu::RoundedSignificand(high, low, sum.exponent);
 }
-
 
 // AddToSum with signs, its most common case on the threads first: a term of the sum's sign 1 to
 // 63 places below it, whose aligned addition carries out of no bit. That case takes no swap, no
