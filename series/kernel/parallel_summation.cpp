@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/fpu_environment.h"
 #include "base/prefetch.h"
 #include "base/spin_pause.h"
+#include "series/kernel/software_term_run.h"
 #include "series/kernel/term_power.h"
 
 namespace vadevuz {
@@ -71,6 +73,7 @@ struct alignas(64) Share {
   Extended chain_out;  // q^(n-1) of the block's last term: where the next block's chain begins
   int first_small;     // index in `terms` of the first term below kStopThreshold, else kShareTerms
   std::uint16_t faults;  // fault flags the helper has raised so far
+  bool in_parts;         // formed in the software type's steps in parts: every term normal
   alignas(64) std::atomic<std::uint64_t> claimed{kNoBlock};
   std::atomic<std::uint64_t> filled{kNoBlock};
 
@@ -107,6 +110,10 @@ struct Layout {
     return position < kOwn ? 0 : 1 + (position - kOwn) % (kThreads - 1);
   }
   static constexpr unsigned Slot(unsigned position) { return (position - kOwn) / (kThreads - 1); }
+  // Position in a group of a helper's term `slot`.
+  static constexpr unsigned Position(unsigned helper, unsigned slot) {
+    return kOwn + slot * (kThreads - 1) + (helper - 1);
+  }
   // Position in the block of the term a helper keeps at `index` of its share.
   static std::uint64_t BlockPosition(unsigned helper, int index) {
     const unsigned group = unsigned(index) / kPerHelper, slot = unsigned(index) % kPerHelper;
@@ -124,32 +131,137 @@ template <unsigned kStep, typename Step>
   (std::make_integer_sequence<unsigned, kStep>{});
 }
 
+// Calls step.template operator()<k>() for k = 1, 2, ... 10 until one returns true: a kernel
+// for each exponent, chosen once a block.
+template <typename Step>
+[[gnu::always_inline]] inline void ForEachPower(Step&& step) {
+  [&]<std::int32_t... kPowers>(std::integer_sequence<std::int32_t, kPowers...>) {
+    (step.template operator()<kPowers + 1>() || ...);
+  }
+  (std::make_integer_sequence<std::int32_t, 10>{});
+}
+
+// The arithmetic of the kernels on the operators of Extended: the x87's, and the software
+// type's outside the case of its steps in parts. `Constants` is what the steps need of q.
+struct OperatorSteps {
+  using Constants = Extended;  // q
+  using Chain = Extended;      // the power of q
+  using Term = Extended;
+  using Sum = Extended;
+
+  static Chain Enter(Extended r) { return r; }
+  static Extended Leave(Chain chain) { return chain; }
+  static void Step(Constants q, Chain& chain) { chain *= q; }
+  [[gnu::always_inline]] static Term Form(std::uint64_t n, std::int32_t k, const Chain& chain) {
+    return PowerOfIndex(n, k) * chain;
+  }
+  static Extended Stored(Term t) { return t; }
+  static Term Load(const Extended& t) { return t; }
+  static bool Small(Constants, Term t) { return fabs(t) < kStopThreshold; }
+  static void Add(Sum& sum, Term t) { sum += t; }
+  // One power at a time: the x87 overlaps its terms' products by itself.
+  static constexpr bool kPowersInPairs = false;
+  using PowerPair = bool;
+  static PowerPair Powers(std::uint64_t, std::uint64_t, std::int32_t, Chain&) { return false; }
+  static Term FormWith(const PowerPair&, unsigned, const Chain&) { return Term{}; }
+};
+
+// The software type's steps in parts (software_term_run.h), for blocks whose power of q stays
+// normal and whose sum stays in range: the same bits as the operators, with precision noted in
+// `lost` and raised once a block. The summing thread leaves a block whose sum leaves the case to
+// the operators, from its start. kPower: k as a constant, which unrolls the steps of n^k and
+// leaves out what other exponents need (0: k as the kernel is given it).
+template <std::int32_t kPower = 0>
+struct PartsSteps {
+  using Constants = const term_parts::RunConstants&;
+  struct Chain {
+    term_parts::Parts r;
+    std::uint64_t lost;  // of the chain and of the terms formed from it
+  };
+  using Term = term_parts::Parts;
+  struct Sum {
+    term_parts::Parts value;
+    std::uint64_t lost;
+    bool left_case;
+  };
+
+  static Chain Enter(SoftwareExtended r) { return {term_parts::PartsOf(r), 0}; }
+  static SoftwareExtended Leave(const Chain& chain) { return term_parts::Packed(chain.r); }
+  [[gnu::always_inline]] static void Step(Constants constants, Chain& chain) {
+    term_parts::StepRatio<true>(constants, chain.r, chain.lost);
+  }
+  [[gnu::always_inline]] static Term Form(std::uint64_t n, std::int32_t k, Chain& chain) {
+    return term_parts::TermAtIndex(n, kPower != 0 ? kPower : k, chain.r, chain.lost);
+  }
+  static SoftwareExtended Stored(Term t) { return term_parts::Packed(t); }
+  static Term Load(const SoftwareExtended& t) { return term_parts::PartsOf(t); }
+  static bool Small(Constants constants, Term t) {
+    return term_parts::BelowThreshold(constants, t);
+  }
+  [[gnu::always_inline]] static void Add(Sum& sum, Term t) {
+    term_parts::AddToSumBelow(sum.value, t, sum.lost, sum.left_case);
+  }
+  // A helper's two terms of a group: their powers side by side, which pays where the powers
+  // are long (docs/software-threads.md).
+  static constexpr bool kPowersInPairs = kPower >= 6;
+  using PowerPair = term_parts::PowerPair;
+  [[gnu::always_inline]] static PowerPair Powers(std::uint64_t n0, std::uint64_t n1, std::int32_t k,
+                                                 Chain& chain) {
+    return term_parts::PowersSideBySide(n0, n1, kPower != 0 ? kPower : k, chain.lost);
+  }
+  [[gnu::always_inline]] static Term FormWith(const PowerPair& pair, unsigned slot, Chain& chain) {
+    const PowerChain& power = slot == 0 ? pair.first : pair.second;
+    return term_parts::TermOf(power.significand, power.exponent, chain.r, chain.lost);
+  }
+};
+
+// With the software type the kernels also run in its steps in parts.
+constexpr bool kStepsInParts = !std::is_same_v<Extended, long double>;
+
 // Forms helper kHelper's terms of the block that begins at index `n` into `share`. `r` enters as
 // the power before the block's first term and leaves as that of its last. The chain, `q` and the
 // power of the index stay in registers: the only store is that of the term.
-template <typename L, unsigned kHelper>
-void FormShare(std::int32_t k, Extended q, Extended& r, std::uint64_t n, Share& share) {
-  Extended chain = r;
+template <typename L, unsigned kHelper, typename Steps = OperatorSteps>
+void FormShare(std::int32_t k, typename Steps::Constants q, Extended& r, std::uint64_t n,
+               Share& share) {
+  typename Steps::Chain chain = Steps::Enter(r);
   int first_small = kShareTerms;
+  constexpr bool kPairs = Steps::kPowersInPairs && L::kPerHelper == 2;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     // The summing thread read these lines a lap of the ring ago: take them over ahead.
     PrefetchForWrite(&share.terms[(g * L::kPerHelper + kWriteAhead) % kShareTerms]);
+    [[maybe_unused]] const typename Steps::PowerPair pair =
+        kPairs ? Steps::Powers(n + L::Position(kHelper, 0), n + L::Position(kHelper, 1), k, chain)
+               : typename Steps::PowerPair{};
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
-      chain *= q;
+      Steps::Step(q, chain);
       if constexpr (L::Thread(kPosition) == kHelper) {
         const int index = int(g * L::kPerHelper + L::Slot(kPosition));
-        const Extended t = PowerOfIndex(n + kPosition, k) * chain;
-        share.terms[index] = t;
+        const typename Steps::Term t = kPairs ? Steps::FormWith(pair, L::Slot(kPosition), chain)
+                                              : Steps::Form(n + kPosition, k, chain);
+        share.terms[index] = Steps::Stored(t);
         // Compared in the registers, as the loop on one thread compares (the same flags).
-        if (fabs(t) < kStopThreshold) [[unlikely]] {
+        if (Steps::Small(q, t)) [[unlikely]] {
           first_small = std::min(first_small, index);
         }
       }
     });
   }
   share.first_small = first_small;
-  share.chain_out = chain;
-  r = chain;
+  share.chain_out = Steps::Leave(chain);
+  r = share.chain_out;
+}
+
+// FormShare in the software type's steps in parts, for a chain that stays normal through the
+// block.
+template <typename L, unsigned kHelper>
+void FormShareInParts(const term_parts::RunConstants& constants, std::int32_t k, Extended& r,
+                      std::uint64_t n, Share& share) {
+  ForEachPower([&]<std::int32_t kPower>() {
+    if (k != kPower) return false;
+    FormShare<L, kHelper, PartsSteps<kPower>>(k, constants, r, n, share);
+    return true;
+  });
 }
 
 // Carries the chain over a block that another thread formed.
@@ -169,11 +281,12 @@ enum class Helpers { kAllReady, kSomeReady, kNoneReady };
 // sum; `first_small_position` gets the position in the block of the first term formed here below
 // kStopThreshold (or the block's length). When every helper's share is ready and the thread forms
 // no term of its own, it does not carry the chain either: the helpers' chain gives `r`.
-template <typename L, Helpers kHelpers>
-Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
-                  const Share* const* formed, Extended sum, std::uint64_t& first_small_position) {
+template <typename L, Helpers kHelpers, typename Steps = OperatorSteps>
+typename Steps::Sum SumBlock(std::int32_t k, typename Steps::Constants q, Extended& r,
+                             std::uint64_t n, const Share* const* formed, typename Steps::Sum sum,
+                             std::uint64_t& first_small_position) {
   constexpr bool kCarriesChain = L::kOwn > 0 || kHelpers != Helpers::kAllReady;
-  Extended chain = r;
+  typename Steps::Chain chain = Steps::Enter(r);
   std::uint64_t small = L::kBlockTerms;
   for (unsigned g = 0; g < L::kGroups; ++g, n += L::kStep) {
     if constexpr (kHelpers != Helpers::kNoneReady) {
@@ -186,22 +299,41 @@ Extended SumBlock(std::int32_t k, Extended q, Extended& r, std::uint64_t n,
     }
     ForEachPosition<L::kStep>([&]<unsigned kPosition>() {
       constexpr unsigned kThread = L::Thread(kPosition);
-      if constexpr (kCarriesChain) chain *= q;
+      if constexpr (kCarriesChain) Steps::Step(q, chain);
       if (kThread == 0 || kHelpers == Helpers::kNoneReady ||
           (kHelpers == Helpers::kSomeReady && formed[kThread - 1] == nullptr)) {
-        const Extended t = PowerOfIndex(n + kPosition, k) * chain;
-        sum += t;
-        if (fabs(t) < kStopThreshold) [[unlikely]] {
+        const typename Steps::Term t = Steps::Form(n + kPosition, k, chain);
+        Steps::Add(sum, t);
+        if (Steps::Small(q, t)) [[unlikely]] {
           small = std::min<std::uint64_t>(small, std::uint64_t{g} * L::kStep + kPosition);
         }
       } else {
-        sum += formed[kThread - 1]->terms[g * L::kPerHelper + L::Slot(kPosition)];
+        Steps::Add(sum,
+                   Steps::Load(formed[kThread - 1]->terms[g * L::kPerHelper + L::Slot(kPosition)]));
       }
     });
   }
   first_small_position = small;
-  r = kCarriesChain ? chain : formed[0]->chain_out;
+  r = kCarriesChain ? Steps::Leave(chain) : formed[0]->chain_out;
+  if constexpr (kCarriesChain && !std::is_same_v<Steps, OperatorSteps>) sum.lost |= chain.lost;
   return sum;
+}
+
+// SumBlock in the software type's steps in parts, for a chain that stays normal through the
+// block, a sum in range and helpers' shares formed in parts. False, with `r` and `sum` as they
+// were and no flag raised, when the sum leaves the steps' case: the operators then sum the block.
+template <typename L, Helpers kHelpers>
+bool SumBlockInParts(const term_parts::RunConstants& constants, std::int32_t k, Extended& r,
+                     std::uint64_t n, const Share* const* formed, Extended& sum,
+                     std::uint64_t& first_small_position) {
+  Extended chain = r;
+  const PartsSteps<>::Sum result = SumBlock<L, kHelpers, PartsSteps<>>(
+      k, constants, chain, n, formed, {term_parts::PartsOf(sum), 0, false}, first_small_position);
+  if (result.left_case) return false;
+  if (result.lost != 0) software_fpu::RaiseOnce(software_fpu::kPrecisionFlag);
+  r = chain;
+  sum = term_parts::Packed(result.value);
+  return true;
 }
 
 // The term at `position` of a block: read from its share, or formed from `r`, the power it has.
@@ -240,12 +372,37 @@ struct Kernels {
                         std::uint64_t, Extended);
   Extended (*term_at)(std::int32_t, Extended, std::uint64_t, const Share* const*, std::uint64_t);
   std::uint64_t (*block_position)(unsigned, int);
+  // In the software type's steps in parts; null on the x87.
+  using FormInParts = void (*)(const term_parts::RunConstants&, std::int32_t, Extended&,
+                               std::uint64_t, Share&);
+  using SumInParts = bool (*)(const term_parts::RunConstants&, std::int32_t, Extended&,
+                              std::uint64_t, const Share* const*, Extended&, std::uint64_t&);
+  FormInParts form_in_parts[3];
+  SumInParts sum_in_parts[3];
 };
 
 template <typename L, unsigned kHelper>
 constexpr Kernels::Form FormFor() {
   if constexpr (L::Thread(L::kStep - 1) >= kHelper) {
     return &FormShare<L, kHelper>;
+  } else {
+    return nullptr;
+  }
+}
+
+template <typename L, unsigned kHelper>
+constexpr Kernels::FormInParts FormInPartsFor() {
+  if constexpr (kStepsInParts && L::Thread(L::kStep - 1) >= kHelper) {
+    return &FormShareInParts<L, kHelper>;
+  } else {
+    return nullptr;
+  }
+}
+
+template <typename L, Helpers kHelpers>
+constexpr Kernels::SumInParts SumInPartsFor() {
+  if constexpr (kStepsInParts && (L::kThreadCount > 2 || kHelpers != Helpers::kSomeReady)) {
+    return &SumBlockInParts<L, kHelpers>;
   } else {
     return nullptr;
   }
@@ -270,8 +427,63 @@ constexpr Kernels KernelsOf() {
           {&SumBlock<L, Helpers::kAllReady>, SomeReadyFor<L>(), &SumBlock<L, Helpers::kNoneReady>},
           &SumBlockUpTo<L>,
           &TermAt<L>,
-          &L::BlockPosition};
+          &L::BlockPosition,
+          {FormInPartsFor<L, 1>(), FormInPartsFor<L, 2>(), FormInPartsFor<L, 3>()},
+          {SumInPartsFor<L, Helpers::kAllReady>(), SumInPartsFor<L, Helpers::kSomeReady>(),
+           SumInPartsFor<L, Helpers::kNoneReady>()}};
 }
+
+// The software type's steps in parts for the blocks of one summation, where their case holds;
+// never on the x87, whose build instantiates none of them.
+template <typename Real>
+class PartsBlocks {
+ public:
+  explicit PartsBlocks(Real q) {
+    if constexpr (std::is_same_v<Real, SoftwareExtended>) {
+      available_ = term_parts::InStepsCase(q, kStopThreshold);
+      if (available_) constants_ = term_parts::ConstantsOf(q, kStopThreshold);
+    }
+  }
+  // True when a chain from `r` stays normal through `steps` steps.
+  bool ChainInCase(Real r, std::uint64_t steps) const {
+    if constexpr (std::is_same_v<Real, SoftwareExtended>) {
+      return available_ && term_parts::ChainStaysNormal(constants_, r, steps);
+    } else {
+      return false;
+    }
+  }
+  // True when a block of helpers' shares formed in parts, its chain in case, can be summed in
+  // parts onto `sum`.
+  bool SumInCase(Real sum, const Share* const* formed, unsigned helpers) const {
+    if constexpr (std::is_same_v<Real, SoftwareExtended>) {
+      for (unsigned h = 0; h < helpers; ++h) {
+        if (formed[h] != nullptr && !formed[h]->in_parts) return false;
+      }
+      return term_parts::SumInStepsCase(sum);
+    } else {
+      return false;
+    }
+  }
+  void Form(const Kernels& kernels, unsigned helper, std::int32_t k, Real& r, std::uint64_t n,
+            Share& share) const {
+    if constexpr (std::is_same_v<Real, SoftwareExtended>) {
+      kernels.form_in_parts[helper - 1](constants_, k, r, n, share);
+    }
+  }
+  bool Sum(const Kernels& kernels, Helpers helpers, std::int32_t k, Real& r, std::uint64_t n,
+           const Share* const* formed, Real& sum, std::uint64_t& first_small_position) const {
+    if constexpr (std::is_same_v<Real, SoftwareExtended>) {
+      return kernels.sum_in_parts[static_cast<int>(helpers)](constants_, k, r, n, formed, sum,
+                                                             first_small_position);
+    } else {
+      return false;
+    }
+  }
+
+ private:
+  bool available_ = false;
+  term_parts::RunConstants constants_{};
+};
 
 constexpr std::size_t kLayoutCount = std::size(kThreadLayouts);
 constexpr auto kKernels = []<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
@@ -395,6 +607,7 @@ bool AwaitShare(const Share& share, std::uint64_t block) {
 
 void RunHelper(Ring& ring, unsigned helper, std::int32_t k, Extended q, HelperDelay delay) {
   const Kernels& kernels = ring.kernels();
+  const PartsBlocks<Extended> parts(q);
   fpu::ResetEnvironment();
   Extended r = 1.0_ext;  // the power before the first term of `block`
   for (std::uint64_t block = 0;;) {
@@ -409,7 +622,13 @@ void RunHelper(Ring& ring, unsigned helper, std::int32_t k, Extended q, HelperDe
       ++block;
       continue;
     }
-    kernels.form[helper - 1](k, q, r, ring.FirstIndex(block), share);
+    if (parts.ChainInCase(r, kernels.block_terms)) {
+      parts.Form(kernels, helper, k, r, ring.FirstIndex(block), share);
+      share.in_parts = true;
+    } else {
+      kernels.form[helper - 1](k, q, r, ring.FirstIndex(block), share);
+      if constexpr (kStepsInParts) share.in_parts = false;
+    }
     share.faults = fpu::StatusWordAfter(r) & fpu::kFaultFlags;
     share.filled.store(TagOf(block), std::memory_order_release);
     ++block;
@@ -472,6 +691,7 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, Extended q,
   const Kernels* found = KernelsFor(layout);
   if (found == nullptr) return std::nullopt;
   const Kernels& kernels = *found;
+  const PartsBlocks<Extended> parts(q);
   Ring ring(kernels);
   HelperThreads helpers(ring);
   if (!helpers.Start(k, q)) return std::nullopt;
@@ -504,8 +724,12 @@ std::optional<SeriesEvaluation> SumOnThreads(std::int32_t k, Extended q,
     const Extended r_at_block = r;
     const Extended sum_before_block = sum;
     std::uint64_t position_here;
-    sum = kernels.sum[static_cast<int>(helpers_ready)](k, q, r, first, formed.data(), sum,
-                                                       position_here);
+    if (!parts.ChainInCase(r, block_terms) ||
+        !parts.SumInCase(sum, formed.data(), kernels.threads - 1) ||
+        !parts.Sum(kernels, helpers_ready, k, r, first, formed.data(), sum, position_here)) {
+      sum = kernels.sum[static_cast<int>(helpers_ready)](k, q, r, first, formed.data(), sum,
+                                                         position_here);
+    }
     first_small_position = std::min(first_small_position, position_here);
     // This thread's own flags cover its own shares and those it formed for helpers.
     faults |= static_cast<std::uint16_t>(fpu::StatusWordAfter(sum) & fpu::kFaultFlags);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "base/extended.h"
@@ -14,6 +15,14 @@
 #include "series/kernel/summation.h"
 
 namespace vadevuz {
+
+// Whether a summation can run on several threads: not in wasm32, whose module runs in one
+// worker.
+#if defined(__wasm__)
+inline constexpr bool kSummationThreads = false;
+#else
+inline constexpr bool kSummationThreads = true;
+#endif
 
 // How the terms are shared out: in every group of `group` consecutive terms the summing thread
 // (the caller's) forms the first `own`, and the `threads - 1` helpers form the others in turn.
@@ -25,10 +34,12 @@ struct ThreadLayout {
   bool operator==(const ThreadLayout&) const = default;
 };
 
-// The layout measured fastest for each k on 2, 3 and 4 processors: kFastestLayouts[cores - 2]
-// [k - 1] (bench/series_bench, BM_Layout; the figures are in the README).
+// The layout measured fastest for each k on 2, 3 and 4 processors: [cores - 2][k - 1]
+// (bench/series_bench, BM_Layout; the figures are in docs/). The x87's, and the software type's,
+// whose terms cost more beside its chain and whose summing thread's additions do too
+// (docs/software-threads.md).
 // clang-format off
-inline constexpr ThreadLayout kFastestLayouts[kMaxThreads - 1][10] = {
+inline constexpr ThreadLayout kFastestX87Layouts[kMaxThreads - 1][10] = {
     {{2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 3, 2},   // k = 1 to 5
      {2, 3, 2}, {2, 3, 2}, {2, 3, 2}, {2, 2, 1}, {2, 2, 1}},  // k = 6 to 10
     {{3, 4, 2}, {3, 4, 2}, {3, 4, 2}, {3, 6, 2}, {3, 6, 2},
@@ -36,7 +47,17 @@ inline constexpr ThreadLayout kFastestLayouts[kMaxThreads - 1][10] = {
     {{4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2},
      {4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2}, {4, 8, 2}},
 };
+inline constexpr ThreadLayout kFastestSoftwareLayouts[kMaxThreads - 1][10] = {
+    {{2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1},
+     {2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1}, {2, 3, 1}},
+    {{3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0},
+     {3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 0}},
+    {{4, 3, 0}, {4, 3, 0}, {4, 3, 0}, {4, 3, 0}, {4, 3, 0},
+     {4, 6, 0}, {4, 6, 0}, {4, 6, 0}, {4, 6, 0}, {4, 6, 0}},
+};
 // clang-format on
+inline constexpr const auto& kFastestLayouts =
+    std::is_same_v<Extended, long double> ? kFastestX87Layouts : kFastestSoftwareLayouts;
 
 // The layouts SumOnThreads runs: those of kFastestLayouts, each once, in the table's order.
 inline constexpr auto kThreadLayouts = [] {

@@ -71,7 +71,7 @@ SeriesEvaluation EvaluateSeries(std::int32_t k, Extended q, SummationObserver* o
   if (plan == SummationPlan::Fast) {
     if (const std::optional<ThreadLayout> layout = ParallelLayout(k, q, threads)) {
       // The settled stop is asked on the same grid either way: the same count as the threads'.
-      if constexpr (kOneThreadOutrunsThreads) return SumOnOneThread(k, q, observer, true);
+      if constexpr (!kSummationThreads) return SumOnOneThread(k, q, observer, true);
       const SettledStop settled(k, q);
       // Empty when no helper thread could be started: then this one sums.
       if (const auto result = SumOnThreads(k, q, observer, &settled, *layout)) return *result;

@@ -1,10 +1,5 @@
-// The series' loop on the software extended type, for its common case: q, the power of q and
-// the sum normal, as they stay for 0 < |q| < 1 unless the sum cancels to zero or near it. The
-// values stay in their parts (a significand, an exponent and a sign in registers) from term to
-// term instead of being packed into the ten bytes and checked again by every operator: the
-// operands are known normal, the exponents' range is checked where it can be left, and the
-// precision flag is raised once. Every result is the one the type's operators give, bit for bit,
-// with the same flags.
+// The series' loop on the software extended type, for its common case (software_term_run.h),
+// a run of terms at a time: two powers of the index formed side by side, then the terms.
 
 #include "series/kernel/software_term_run.h"
 
@@ -17,40 +12,17 @@
 #include "series/kernel/term_run_state.h"
 
 namespace vadevuz {
+
+// The run for one k. Not internal: the compiler may merge a static function into its one caller,
+// and each k's run is to stay a function of its own, which the wasm engines optimise alone
+// (see cmake/wasm32-emscripten.cmake).
+template <std::int32_t k, bool kSigned>
+std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended threshold, int count,
+                                     TermRun<SoftwareExtended>& run);
+
 namespace {
 
-using software_fpu::AddMagnitudes;
-using software_fpu::MultiplyRounded;
-using software_fpu::Parts;
-using software_fpu::RoundedSignificand;
-
-// True for a normal value whose biased exponent is at most `largest_exponent`, of either sign.
-constexpr bool Normal(SoftwareExtended x, unsigned largest_exponent = kExponentField - 1) {
-  return x.Bits().IsNormal() && x.Bits().Exponent() <= largest_exponent;
-}
-
-// A normal value of the loop in its parts.
-Parts PartsOf(SoftwareExtended x) {
-  return {signbit(x), x.SignExponent() & kExponentField, x.Significand()};
-}
-
-SoftwareExtended Packed(Parts x) {
-  return SoftwareExtended::FromBits(
-      static_cast<std::uint16_t>((x.negative ? kSignBit : 0) | x.exponent), x.significand);
-}
-
-// The magnitude's order as one 128-bit number: exponent, then significand.
-UInt128 MagnitudeKey(Parts x) {
-  return software_fpu::MagnitudeKey(static_cast<std::uint64_t>(x.exponent), x.significand);
-}
-
-// What stays the same through a run.
-struct RunConstants {
-  std::uint64_t q_significand;
-  int q_scale;  // q's unbiased exponent, below 0
-  bool q_negative;
-  UInt128 threshold_key;
-};
+using namespace term_parts;
 
 // The loop's values between two terms.
 struct RunState {
@@ -62,45 +34,16 @@ struct RunState {
   bool left_case = false;  // a sum the run does not take: zero, or below the normal range
 };
 
-// sum += t, rounded as the type's addition rounds it; `left_case` set when the sum leaves the
-// loop's case. With kSigned clear both are positive.
-template <bool kSigned>
-[[gnu::always_inline]] inline void AddToSum(Parts& sum, Parts t, RunState& state) {
-  // The larger magnitude first, the smaller aligned to it.
-  std::uint64_t big = sum.significand;
-  std::uint64_t little = t.significand;
-  int distance = sum.exponent - t.exponent;
-  const bool t_larger = distance < 0 || (distance == 0 && t.significand > sum.significand);
-  if (t_larger) [[unlikely]] {
-    big = t.significand;
-    little = sum.significand;
-    sum.exponent = t.exponent;
-    distance = -distance;
-  }
-  const bool subtract = kSigned && t.negative != sum.negative;
-  if (subtract && t_larger) sum.negative = t.negative;
-  std::uint64_t high;
-  std::uint64_t low;
-  state.left_case |= !AddMagnitudes(big, little, distance, subtract, sum.exponent, high, low);
-  state.lost |= low;
-  sum.significand = RoundedSignificand(high, low, sum.exponent);
-}
-
 // Adds the term of index n + 1, whose power is p * 2^(p_exponent - 63): r *= q, t = p * r,
 // sum += t. True when the term is below the threshold.
 template <bool kSigned>
 [[gnu::always_inline]] inline bool AddTerm(const RunConstants& run, std::uint64_t p, int p_exponent,
                                            RunState& state) {
   ++state.n;
-  state.r.exponent += run.q_scale + 1;
-  state.r.significand =
-      MultiplyRounded(state.r.significand, run.q_significand, state.r.exponent, state.lost);
-  if constexpr (kSigned) state.r.negative = state.r.negative != run.q_negative;
-  state.t.exponent = p_exponent + state.r.exponent + 1;
-  state.t.significand = MultiplyRounded(p, state.r.significand, state.t.exponent, state.lost);
-  state.t.negative = state.r.negative;
-  AddToSum<kSigned>(state.sum, state.t, state);
-  return MagnitudeKey(state.t) < run.threshold_key;
+  StepRatio<kSigned>(run, state.r, state.lost);
+  state.t = TermOf(p, p_exponent, state.r, state.lost);
+  AddToSum<kSigned>(state.sum, state.t, state.lost, state.left_case);
+  return BelowThreshold(run, state.t);
 }
 
 // True when the loop takes the run: q, the power of q and the sum normal and in range, the
@@ -150,6 +93,8 @@ template <std::int32_t k, bool kSigned, bool kNarrowIndices>
   return small;
 }
 
+}  // namespace
+
 // The run for one k, a constant (the steps of n^k unrolled), with signs (kSigned) or with q, the
 // power of q and the sum all positive. With q < 0 the power of q and the terms alternate in sign,
 // and the sum's magnitude can fall as well as grow.
@@ -171,6 +116,8 @@ std::optional<bool> AddTermsForPower(SoftwareExtended q, SoftwareExtended thresh
   run = {state.n, Packed(state.r), Packed(state.sum), Packed(state.t)};
   return small;
 }
+
+namespace {
 
 // The run of AddTermsForPower for k = 1 + one of kPowers... (a whole from 0 to 9); empty for
 // any other k.

@@ -15,11 +15,6 @@
 
 namespace vadevuz {
 
-// With the software type a long sum runs faster on one thread, in the type's own loop, than on
-// the threads, whose terms go through the operators (figures in the README). It asks the
-// settled stop on the same grid as the threads, so that it reports their count.
-inline constexpr bool kOneThreadOutrunsThreads = std::is_same_v<Extended, SoftwareExtended>;
-
 // Forms and adds the terms n + 1, n + 2, ... of `run`: `count` of them (at least 1), or up to the
 // first with |t| < threshold, and then returns true.
 template <typename Real>

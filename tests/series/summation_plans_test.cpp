@@ -259,13 +259,12 @@ class ThreadCounter final : public SummationObserver {
 };
 
 // The program's plan gives the same sum and count with any number of threads and without one
-// set, the same as one thread's, and runs as many threads as it is told (with the software type,
-// whose own loop is faster, it sums on one thread). 0.99999 with k = 3 is long enough for the
-// threads (about 4.3 * 10^6 terms).
+// set, the same as one thread's, and runs as many threads as it is told (wasm32 has none, and no
+// threads to count). 0.99999 with k = 3 is long enough for the threads (about 4.3 * 10^6 terms).
 TEST_F(SummationPlansTest, FastPlanCountsTheSameOnAnyNumberOfThreads) {
   constexpr std::int32_t k = 3;
   constexpr Extended q = 0x1.FFFEB074A771C970p-1_ext /* 0.99999 */;
-  const int before = kOneThreadOutrunsThreads ? 0 : ThreadsAtRest();
+  const int before = kSummationThreads ? ThreadsAtRest() : 0;
   const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::OneThread);
   for (unsigned threads = 0; threads <= kMaxThreads; ++threads) {
     SCOPED_TRACE(threads);
@@ -273,7 +272,7 @@ TEST_F(SummationPlansTest, FastPlanCountsTheSameOnAnyNumberOfThreads) {
     const SeriesEvaluation fast = EvaluateSeries(k, q, &counter, SummationPlan::Fast, threads);
     EXPECT_EQ(fast.terms, one.terms);
     ExpectSameBits(fast.sum, one.sum);
-    if (!kOneThreadOutrunsThreads && threads != 0) {
+    if (kSummationThreads && threads != 0) {
       EXPECT_EQ(counter.seen, before + static_cast<int>(threads) - 1);
     }
   }
