@@ -287,7 +287,9 @@ int RunBatch(const Options& options, const CalculationSettings& settings, std::i
     if (options.trace) {
       for (const TraceField& field : TraceFields(report)) out << '\t' << field.value;
     }
-    out << '\n';
+    // Each line as soon as it is computed: a reader of a pipe (tee, a script) sees the results
+    // come, and an interruption keeps every line already computed.
+    out << '\n' << std::flush;
     if (!out) break;  // the rest could not be written either
   }
   return 0;

@@ -322,11 +322,13 @@ typename Steps::Sum SumBlock(std::int32_t k, typename Steps::Constants q, Extend
 // SumBlock in the software type's steps in parts, for a chain that stays normal through the
 // block, a sum in range and helpers' shares formed in parts. False, with `r` and `sum` as they
 // were and no flag raised, when the sum leaves the steps' case: the operators then sum the block.
-template <typename L, Helpers kHelpers>
-bool SumBlockInParts(const term_parts::RunConstants& constants, std::int32_t k, Extended& r,
-                     std::uint64_t n, const Share* const* formed, Extended& sum,
+// Real is Extended, a parameter so that only the software build, where it is the software type,
+// compiles the body.
+template <typename L, Helpers kHelpers, typename Real = Extended>
+bool SumBlockInParts(const term_parts::RunConstants& constants, std::int32_t k, Real& r,
+                     std::uint64_t n, const Share* const* formed, Real& sum,
                      std::uint64_t& first_small_position) {
-  Extended chain = r;
+  Real chain = r;
   const PartsSteps<>::Sum result = SumBlock<L, kHelpers, PartsSteps<>>(
       k, constants, chain, n, formed, {term_parts::PartsOf(sum), 0, false}, first_small_position);
   if (result.left_case) return false;
