@@ -90,6 +90,19 @@ export function servedPage(folder) {
   return served;
 }
 
+// The window's controls on the page, found by their roles and names as a screen reader finds
+// them.
+export function controls(page) {
+  return {
+    q: page.getByRole("textbox", { name: "q", exact: true }),
+    k: page.getByRole("textbox", { name: "k", exact: true }),
+    result: page.getByRole("textbox", { name: "S(k)", exact: true }),
+    calcola: page.getByRole("button", { name: "Calcola" }),
+    esci: page.getByRole("button", { name: "Esci" }),
+    errorBox: page.getByRole("dialog", { name: "vadevuz" }),
+  };
+}
+
 // A fresh page of `served` in a browser of `locale`, once the page says it is ready; `errors`
 // collects the page's JavaScript errors.
 export async function openPage(served, locale) {

@@ -12,7 +12,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, launchWithProfile, serve } from "./browser.mjs";
+import { controls, launch, launchWithProfile, serve } from "./browser.mjs";
 import {
   boxText, CASES, INTERRUPTED, LONG_Q, LONGER_Q, measureOutside, oracle, PHONES, PROGRESS,
   WIDEST_RESULTS,
@@ -53,17 +53,6 @@ async function open({ locale = "en-US", serviceWorkers = "block", setup, device 
   await page.goto(server.url);
   await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined);
   return { context, page, errors, ...controls(page) };
-}
-
-function controls(page) {
-  return {
-    q: page.getByRole("textbox", { name: "q", exact: true }),
-    k: page.getByRole("textbox", { name: "k", exact: true }),
-    result: page.getByRole("textbox", { name: "S(k)", exact: true }),
-    calcola: page.getByRole("button", { name: "Calcola" }),
-    esci: page.getByRole("button", { name: "Esci" }),
-    errorBox: page.getByRole("dialog", { name: "vadevuz" }),
-  };
 }
 
 const resultText = (page) => page.evaluate(() => document.getElementById("Edit3").value);

@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { servedPage } from "./browser.mjs";
+import { controls, servedPage } from "./browser.mjs";
 import { INTERRUPTED, LONGER_Q, PROGRESS } from "./cases.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -38,11 +38,7 @@ async function open({ device = { viewport: { width: 1000, height: 700 } }, clipb
   await page.goto(served.server.url);
   await page.waitForFunction(() => document.documentElement.dataset.ready === "yes");
   return {
-    context, page, errors,
-    q: page.getByRole("textbox", { name: "q", exact: true }),
-    k: page.getByRole("textbox", { name: "k", exact: true }),
-    result: page.getByRole("textbox", { name: "S(k)", exact: true }),
-    calcola: page.getByRole("button", { name: "Calcola" }),
+    context, page, errors, ...controls(page),
     link: page.getByRole("link", { name: "Andamento della somma" }),
     view: page.getByRole("dialog", { name: "Andamento della somma" }),
   };
