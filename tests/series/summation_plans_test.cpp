@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -32,6 +33,7 @@
 namespace vadevuz {
 namespace {
 
+using test_support::DescribeBits;
 using test_support::ExpectSameBits;
 
 using SummationPlansTest = test_support::StartupFpuTest;
@@ -140,6 +142,32 @@ TEST_F(SummationPlansTest, ThreadsGiveTheSumAndCountOfOneThread) {
       ASSERT_TRUE(fast.has_value());
       ExpectSameBits(fast->sum, one.sum);
       EXPECT_EQ(fast->terms, settled_one.terms);
+    }
+  }
+}
+
+// Every k, each with its own kernels on the threads, with ratios of either sign and scattered
+// significands, 1 - |q| between 2^-14 and 2^-11 (about 2 * 10^5 to 3 * 10^6 terms): the fixed
+// cases' ratios are all near 1 - 10^-d.
+TEST_F(SummationPlansTest, ThreadsGiveTheSumOfOneThreadForEveryExponent) {
+  std::mt19937_64 random(20261218);
+  for (int i = 0; i < 20; ++i) {
+    const std::int32_t k = 1 + i / 2;
+    const int distance = 11 + static_cast<int>(random() % 3);  // 1 - |q| = below / 2^64
+    const std::uint64_t below = (random() >> distance) | (std::uint64_t{1} << (63 - distance));
+    const bool negative = i % 2 != 0;
+    // q = (2^64 - below) * 2^-64: the exponent of [1/2, 1), the significand 2^64 - below.
+    const Extended q = ExtendedConstant(
+        static_cast<std::uint16_t>((negative ? kSignBit : 0) | (kExponentBias - 1)), 0 - below);
+    SCOPED_TRACE(DescribeBits(q) + " k=" + std::to_string(k));
+    const SeriesEvaluation one = EvaluateSeries(k, q, nullptr, SummationPlan::Full);
+    for (const unsigned cores : {2u, 3u, 4u}) {
+      const ThreadLayout layout = *FastestLayout(k, cores);
+      SCOPED_TRACE(LayoutText(layout));
+      const auto threads = SumOnThreads(k, q, nullptr, nullptr, layout);
+      ASSERT_TRUE(threads.has_value());
+      EXPECT_EQ(threads->terms, one.terms);
+      if (!ExpectSameBits(threads->sum, one.sum)) return;
     }
   }
 }

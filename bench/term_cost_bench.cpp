@@ -1,0 +1,157 @@
+// What the threads' work costs on one processor in the software type's steps in parts, the
+// figures that bound the long sums on several threads (docs/software-threads.md, "What bounds
+// it"):
+// - Chain: the step r *= q, each waiting for the one before (the floor of every thread).
+// - ChainAndTerms/k/every: the chain with a term n^k * r formed at every step, each from the
+//   chain's value, as one thread forms them all.
+// - Terms/k/one_at_a_time and Terms/k/side_by_side: terms for consecutive indices from one
+//   power of q, with no chain: what forming a term costs when the processor may overlap one term
+//   with the next, its powers formed one after another or two side by side.
+// - Sum: the summing thread's addition alone, sum += t for terms in memory.
+// Every case reports ns per term (per step for Chain).
+//
+//     build/software/bench/term_cost_bench
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/software_extended.h"
+#include "series/kernel/software_term_run.h"
+
+namespace {
+
+using vadevuz::SoftwareExtended;
+namespace term_parts = vadevuz::term_parts;
+
+constexpr std::uint64_t kTerms = 1 << 22;
+// Far into a long sum with q = 0.9999999, where its terms are formed.
+constexpr std::uint64_t kFirstIndex = 100'000'000;
+
+const term_parts::RunConstants& Constants() {
+  // 0.9999999 and the program's threshold, 1e-4933 rounded (any normal value would do).
+  static const term_parts::RunConstants constants = term_parts::ConstantsOf(
+      SoftwareExtended::FromBits(0x3FFE, 0xFFFFFCA501ACA86Aull),
+      SoftwareExtended::FromBits(0x0001, 0x8000000000000000ull));
+  return constants;
+}
+
+term_parts::Parts StartingPower() { return {false, 0x3FF0, 0xC90FDAA22168C235ull}; }
+
+void SetPerTerm(benchmark::State& state) {
+  state.counters["per_term"] = benchmark::Counter(
+      static_cast<double>(kTerms),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Chain(benchmark::State& state) {
+  for (auto _ : state) {
+    term_parts::Parts r = StartingPower();
+    std::uint64_t lost = 0;
+    for (std::uint64_t i = 0; i < kTerms; ++i) term_parts::StepRatio<true>(Constants(), r, lost);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(lost);
+  }
+  SetPerTerm(state);
+}
+
+template <std::int32_t kPower>
+void BM_ChainAndTerms(benchmark::State& state) {
+  for (auto _ : state) {
+    term_parts::Parts r = StartingPower();
+    std::uint64_t lost = 0, kept = 0;
+    for (std::uint64_t n = kFirstIndex; n < kFirstIndex + kTerms; ++n) {
+      term_parts::StepRatio<true>(Constants(), r, lost);
+      kept ^= term_parts::TermAtIndex(n, kPower, r, lost).significand;
+    }
+    benchmark::DoNotOptimize(kept);
+    benchmark::DoNotOptimize(lost);
+  }
+  SetPerTerm(state);
+}
+
+template <std::int32_t kPower>
+void BM_TermsOneAtATime(benchmark::State& state) {
+  for (auto _ : state) {
+    const term_parts::Parts r = StartingPower();
+    std::uint64_t lost = 0, kept = 0;
+    for (std::uint64_t n = kFirstIndex; n < kFirstIndex + kTerms; ++n) {
+      kept ^= term_parts::TermAtIndex(n, kPower, r, lost).significand;
+    }
+    benchmark::DoNotOptimize(kept);
+    benchmark::DoNotOptimize(lost);
+  }
+  SetPerTerm(state);
+}
+
+template <std::int32_t kPower>
+void BM_TermsSideBySide(benchmark::State& state) {
+  for (auto _ : state) {
+    const term_parts::Parts r = StartingPower();
+    std::uint64_t lost = 0, kept = 0;
+    for (std::uint64_t n = kFirstIndex; n < kFirstIndex + kTerms; n += 2) {
+      const term_parts::PowerPair pair = term_parts::PowersSideBySide(n, n + 1, kPower, lost);
+      kept ^= term_parts::TermOf(pair.first.significand, pair.first.exponent, r, lost).significand;
+      kept ^=
+          term_parts::TermOf(pair.second.significand, pair.second.exponent, r, lost).significand;
+    }
+    benchmark::DoNotOptimize(kept);
+    benchmark::DoNotOptimize(lost);
+  }
+  SetPerTerm(state);
+}
+
+// The summing thread's addition, sum += t in order, the terms (those of k = 1 from the chain)
+// read from memory this thread wrote.
+void BM_Sum(benchmark::State& state) {
+  static const std::vector<term_parts::Parts> terms = [] {
+    std::vector<term_parts::Parts> formed(kTerms);
+    term_parts::Parts r = StartingPower();
+    std::uint64_t lost = 0;
+    for (std::uint64_t i = 0; i < kTerms; ++i) {
+      term_parts::StepRatio<true>(Constants(), r, lost);
+      formed[i] = term_parts::TermAtIndex(kFirstIndex + i, 1, r, lost);
+    }
+    return formed;
+  }();
+  for (auto _ : state) {
+    term_parts::Parts sum{false, 0x4040, 0x8000000000000000ull};
+    std::uint64_t lost = 0;
+    bool left_case = false;
+    for (const term_parts::Parts& t : terms) term_parts::AddToSumBelow(sum, t, lost, left_case);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(lost);
+    benchmark::DoNotOptimize(left_case);
+  }
+  SetPerTerm(state);
+}
+
+template <std::int32_t kPower>
+void RegisterPower() {
+  const std::string k = std::to_string(kPower);
+  benchmark::RegisterBenchmark(("ChainAndTerms/" + k + "/every").c_str(),
+                               BM_ChainAndTerms<kPower>);
+  benchmark::RegisterBenchmark(("Terms/" + k + "/one_at_a_time").c_str(),
+                               BM_TermsOneAtATime<kPower>);
+  benchmark::RegisterBenchmark(("Terms/" + k + "/side_by_side").c_str(),
+                               BM_TermsSideBySide<kPower>);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RegisterBenchmark("Chain", BM_Chain);
+  benchmark::RegisterBenchmark("Sum", BM_Sum);
+  RegisterPower<1>();
+  RegisterPower<3>();
+  RegisterPower<6>();
+  RegisterPower<10>();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
