@@ -1,24 +1,26 @@
 // What the threads' work costs on one processor in the software type's steps in parts, the
 // figures that bound the long sums on several threads (docs/software-threads.md, "What bounds
 // it"):
-// - Chain: the step r *= q, each waiting for the one before (the floor of every thread).
+// - Chain/in_parts: the step r *= q, each waiting for the one before: the floor of every thread
+//   that carries the chain. (The floor of the goals, the chain of the type's operators, is
+//   Chain<software> of software_extended_bench, to be run beside this.)
 // - ChainAndTerms/k/every: the chain with a term n^k * r formed at every step, each from the
 //   chain's value, as one thread forms them all.
 // - Terms/k/one_at_a_time and Terms/k/side_by_side: terms for consecutive indices from one
 //   power of q, with no chain: what forming a term costs when the processor may overlap one term
 //   with the next, its powers formed one after another or two side by side.
 // - Sum: the summing thread's addition alone, sum += t for terms in memory.
-// Every case reports ns per term (per step for Chain).
+// Every case reports ns per term (per step for the chains).
 //
-//     build/software/bench/term_cost_bench
+//     build/release/bench/term_cost_bench
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/fpu_environment.h"
 #include "base/software_extended.h"
 #include "series/kernel/software_term_run.h"
 
@@ -32,10 +34,10 @@ constexpr std::uint64_t kTerms = 1 << 22;
 constexpr std::uint64_t kFirstIndex = 100'000'000;
 
 const term_parts::RunConstants& Constants() {
-  // 0.9999999 and the program's threshold, 1e-4933 rounded (any normal value would do).
-  static const term_parts::RunConstants constants = term_parts::ConstantsOf(
-      SoftwareExtended::FromBits(0x3FFE, 0xFFFFFCA501ACA86Aull),
-      SoftwareExtended::FromBits(0x0001, 0x8000000000000000ull));
+  // 0.9999999, and the smallest normal value as the threshold (the steps need a normal one).
+  static const term_parts::RunConstants constants =
+      term_parts::ConstantsOf(SoftwareExtended::FromBits(0x3FFE, 0xFFFFFCA501ACA86Aull),
+                              SoftwareExtended::FromBits(0x0001, 0x8000000000000000ull));
   return constants;
 }
 
@@ -47,7 +49,7 @@ void SetPerTerm(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Chain(benchmark::State& state) {
+void BM_ChainInParts(benchmark::State& state) {
   for (auto _ : state) {
     term_parts::Parts r = StartingPower();
     std::uint64_t lost = 0;
@@ -132,8 +134,7 @@ void BM_Sum(benchmark::State& state) {
 template <std::int32_t kPower>
 void RegisterPower() {
   const std::string k = std::to_string(kPower);
-  benchmark::RegisterBenchmark(("ChainAndTerms/" + k + "/every").c_str(),
-                               BM_ChainAndTerms<kPower>);
+  benchmark::RegisterBenchmark(("ChainAndTerms/" + k + "/every").c_str(), BM_ChainAndTerms<kPower>);
   benchmark::RegisterBenchmark(("Terms/" + k + "/one_at_a_time").c_str(),
                                BM_TermsOneAtATime<kPower>);
   benchmark::RegisterBenchmark(("Terms/" + k + "/side_by_side").c_str(),
@@ -145,7 +146,8 @@ void RegisterPower() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RegisterBenchmark("Chain", BM_Chain);
+  vadevuz::fpu::ResetEnvironment();
+  benchmark::RegisterBenchmark("Chain/in_parts", BM_ChainInParts);
   benchmark::RegisterBenchmark("Sum", BM_Sum);
   RegisterPower<1>();
   RegisterPower<3>();
