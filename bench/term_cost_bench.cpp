@@ -60,50 +60,52 @@ void BM_ChainInParts(benchmark::State& state) {
   SetPerTerm(state);
 }
 
+// Times `form_run(lost, kept)`, which forms kTerms terms, or-ing what they round off into `lost`
+// and their significands xor-ed into `kept`, which keeps them from being left out.
+template <typename FormRun>
+void TimeTerms(benchmark::State& state, FormRun form_run) {
+  for (auto _ : state) {
+    std::uint64_t lost = 0, kept = 0;
+    form_run(lost, kept);
+    benchmark::DoNotOptimize(kept);
+    benchmark::DoNotOptimize(lost);
+  }
+  SetPerTerm(state);
+}
+
 template <std::int32_t kPower>
 void BM_ChainAndTerms(benchmark::State& state) {
-  for (auto _ : state) {
+  TimeTerms(state, [](std::uint64_t& lost, std::uint64_t& kept) {
     term_parts::Parts r = StartingPower();
-    std::uint64_t lost = 0, kept = 0;
     for (std::uint64_t n = kFirstIndex; n < kFirstIndex + kTerms; ++n) {
       term_parts::StepRatio<true>(Constants(), r, lost);
       kept ^= term_parts::TermAtIndex(n, kPower, r, lost).significand;
     }
-    benchmark::DoNotOptimize(kept);
-    benchmark::DoNotOptimize(lost);
-  }
-  SetPerTerm(state);
+  });
 }
 
 template <std::int32_t kPower>
 void BM_TermsOneAtATime(benchmark::State& state) {
-  for (auto _ : state) {
+  TimeTerms(state, [](std::uint64_t& lost, std::uint64_t& kept) {
     const term_parts::Parts r = StartingPower();
-    std::uint64_t lost = 0, kept = 0;
     for (std::uint64_t n = kFirstIndex; n < kFirstIndex + kTerms; ++n) {
       kept ^= term_parts::TermAtIndex(n, kPower, r, lost).significand;
     }
-    benchmark::DoNotOptimize(kept);
-    benchmark::DoNotOptimize(lost);
-  }
-  SetPerTerm(state);
+  });
 }
 
 template <std::int32_t kPower>
 void BM_TermsSideBySide(benchmark::State& state) {
-  for (auto _ : state) {
+  TimeTerms(state, [](std::uint64_t& lost, std::uint64_t& kept) {
     const term_parts::Parts r = StartingPower();
-    std::uint64_t lost = 0, kept = 0;
     for (std::uint64_t n = kFirstIndex; n < kFirstIndex + kTerms; n += 2) {
       const term_parts::PowerPair pair = term_parts::PowersSideBySide(n, n + 1, kPower, lost);
+      // Written out: a loop over the two copies them through memory.
       kept ^= term_parts::TermOf(pair.first.significand, pair.first.exponent, r, lost).significand;
       kept ^=
           term_parts::TermOf(pair.second.significand, pair.second.exponent, r, lost).significand;
     }
-    benchmark::DoNotOptimize(kept);
-    benchmark::DoNotOptimize(lost);
-  }
-  SetPerTerm(state);
+  });
 }
 
 // The summing thread's addition, sum += t in order, the terms (those of k = 1 from the chain)
