@@ -2,9 +2,9 @@
 # Sets up, builds from a fresh configuration and runs the whole test suite: the fuzz targets
 # for a bounded time each, then every test in the normal build (build/release) and again in
 # the AddressSanitizer and UndefinedBehaviorSanitizer build (build/asan); the tests of the threads
-# under ThreadSanitizer (build/tsan); the quick suite with
-# the software extended type on x86-64 (build/software) and in the arm64 cross build under
-# qemu-aarch64 (build/arm64), whose .deb it also makes, and in the WebAssembly build under
+# under ThreadSanitizer (build/tsan, and build/tsan-software on the software type); the quick
+# suite with the software extended type on x86-64 (build/software) and in the arm64 cross build
+# under qemu-aarch64 (build/arm64), whose .deb it also makes, and in the WebAssembly build under
 # node (build/wasm); the batch tables through the software, the arm64 and the node
 # vadevuz-calc, compared line by line with the x87 program's; and the web page in Chromium
 # (build/wasm/web) and its releases. Fails when any part fails; the summaries and times of all
@@ -62,14 +62,18 @@ for preset in release asan software arm64; do
   summary[$preset]=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary")
 done
 
-# The tests of the threads and of the background evaluation under ThreadSanitizer (build/tsan).
-# Without address randomisation (setarch -R): ThreadSanitizer's fixed memory layout fails on
-# kernels that randomise more address bits than it allows for.
-timed "build tsan" build tsan
-tsan_log=build/tsan/ctest.log
-timed "ctest tsan" bash -o pipefail -c \
-  'setarch "$(uname -m)" -R ctest --preset tsan 2>&1 | tee "$1"' _ "$tsan_log" || status=1
-tsan_summary=$(grep -E '^[0-9]+% tests passed' "$tsan_log" || echo "no ctest summary")
+# The tests of the threads and of the background evaluation under ThreadSanitizer, on the x87
+# (build/tsan) and on the software type (build/tsan-software, whose threads also run its steps
+# in parts). Without address randomisation (setarch -R): ThreadSanitizer's fixed memory layout
+# fails on kernels that randomise more address bits than it allows for.
+declare -A tsan_summary
+for preset in tsan tsan-software; do
+  timed "build $preset" build "$preset"
+  log=build/$preset/ctest.log
+  timed "ctest $preset" bash -o pipefail -c \
+    'setarch "$(uname -m)" -R ctest --preset "$1" 2>&1 | tee "$2"' _ "$preset" "$log" || status=1
+  tsan_summary[$preset]=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary")
+done
 
 emulator=(qemu-aarch64)
 cross_log=$(mktemp)
@@ -132,7 +136,9 @@ echo "${summary[release]}"
 echo "Sanitizer build (build/asan):"
 echo "${summary[asan]}"
 echo "ThreadSanitizer build (build/tsan, the thread and background-evaluation tests):"
-echo "$tsan_summary"
+echo "${tsan_summary[tsan]}"
+echo "ThreadSanitizer build, software type (build/tsan-software, the same tests):"
+echo "${tsan_summary[tsan-software]}"
 echo "Software extended type (build/software, quick suite):"
 echo "${summary[software]}"
 echo "arm64 under qemu-aarch64 (build/arm64, quick suite):"
