@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from window_e2e import long_evaluation_timings  # noqa: E402
-from xsession import TestFailure, XSession  # noqa: E402
+from xsession import XSession, run_checks  # noqa: E402
 
 ROUND_TRIP_TARGET_MS = 100
 EXIT_TARGET_MS = 500
@@ -57,8 +57,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except TestFailure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_checks(main)

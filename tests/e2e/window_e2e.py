@@ -21,7 +21,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import TestFailure, XSession, wait_for  # noqa: E402
+from xsession import TestFailure, XSession, run_checks, wait_for  # noqa: E402
 
 WINDOW_TITLE = "Serie S(k)"
 OUTER = (225, 110, 604, 437)
@@ -385,8 +385,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except TestFailure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_checks(main)

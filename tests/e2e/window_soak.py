@@ -32,7 +32,7 @@ import time
 from Xlib import X
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import TestFailure, XSession, wait_for  # noqa: E402
+from xsession import TestFailure, XSession, run_checks, wait_for  # noqa: E402
 from window_e2e import CALCOLA, EDIT1, EDIT2, EDIT3, ESCI, Program, check  # noqa: E402
 
 BOX_TITLE = "vadevuz"
@@ -236,8 +236,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except TestFailure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_checks(main)

@@ -7,6 +7,7 @@ import select
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
@@ -23,6 +24,15 @@ TESTED_STYLE = "Fusion"
 
 class TestFailure(Exception):
     pass
+
+
+def run_checks(main):
+    """Runs main(); a failed check ends the program with its message and exit status 1."""
+    try:
+        main()
+    except TestFailure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
 
 
 def wait_for(predicate, timeout, what, interval=0.02):
